@@ -1,0 +1,24 @@
+#include "loader/replace_all.h"
+
+#include <algorithm>
+
+namespace qx {
+
+int32_t ReplaceAll(char16_t* line, size_t& len, WView pattern, WView replacement) {
+    if (len == 0 || pattern.empty() || replacement.empty()) return 16003;
+    const size_t pn = pattern.size(), rn = replacement.size();
+    size_t read = 0, write = 0;
+    while (read < len) {
+        if (read + pn <= len && std::equal(pattern.begin(), pattern.end(), line + read)) {
+            std::copy(replacement.begin(), replacement.end(), line + write);
+            write += rn;
+            read += pn;
+        } else {
+            line[write++] = line[read++];
+        }
+    }
+    len = write;
+    return 0;
+}
+
+}  // namespace qx

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/wide.h"
+
+namespace qx {
+
+// Replaces every occurrence of `pattern` in the `len` units at `line`, in
+// place, resuming each search just after the inserted replacement (inserted
+// text is never examined again in the same pass). The replacement must not be
+// longer than the pattern, so the line only shrinks; `len` is updated.
+// Gives 16003 and changes nothing when the line, the pattern or the
+// replacement is empty; 0 otherwise.
+int32_t ReplaceAll(char16_t* line, size_t& len, WView pattern, WView replacement);
+
+}  // namespace qx

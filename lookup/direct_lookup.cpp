@@ -1,0 +1,39 @@
+// GetResourceEX: one key straight from one language's file.
+#include <cstring>
+
+#include "api/controller.h"
+#include "lookup/profile_string_reader.h"
+
+namespace qx {
+
+int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const char16_t* key,
+                                          char16_t* buffer, int32_t count) {
+    if (ResourceTypeValidator(type) != 0) return kBufferTooSmall;
+    if (LanguageCodeValidator(language) != 0) return kInvalidCode;
+    if (!key || !buffer) return kNullArgument;
+
+    char16_t path[platform::kMaxPathUnits] = {};
+    ResourcePathBuilder(type, language, path);
+    platform::Utf8Decoded text;
+    if (!ProfileStringReader(Profile, path, key, "Resource Error", text)) return kNotLoaded;
+
+    // Never write past the caller's count: nothing at all for count <= 0.
+    if (count <= 0) return kBufferTooSmall;
+    const size_t room = static_cast<size_t>(count);
+    std::memset(buffer, 0, room * sizeof(char16_t));
+
+    const char16_t* source = text.c_str();
+    size_t len = text.size();
+    if (IsTitleKey(key)) {
+        const WView* value = Table.Find(WView(key));
+        if (!value || !Table.Contains(u"PRODUCT_NAME")) return kNotLoaded;
+        if (!TitleComposer(*value)) return kBufferTooSmall;
+        source = TitleBuffer;
+        len = WLen(TitleBuffer);
+    }
+    if (len + 1 > room) return kBufferTooSmall;
+    std::memcpy(buffer, source, (len + 1) * sizeof(char16_t));
+    return kOk;
+}
+
+}  // namespace qx

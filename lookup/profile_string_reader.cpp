@@ -1,0 +1,17 @@
+#include "lookup/profile_string_reader.h"
+
+namespace qx {
+
+bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+                         const char16_t* key, const char* fallback, platform::Utf8Decoded& text) {
+    // The path goes to our own service in UTF-16, so a folder name outside the
+    // ANSI code page still opens; the key is matched as ANSI bytes.
+    platform::AnsiText narrow_key;
+    if (!narrow_key.Convert(key)) return false;
+    char raw[kProfileReadBytes] = {};
+    const size_t n =
+        profile.GetString(path, "STRINGTABLE", narrow_key.c_str(), fallback, raw, sizeof raw);
+    return text.Decode(raw, n);
+}
+
+}  // namespace qx

@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/codepage.h"
+#include "platform/profile.h"
+
+namespace qx {
+
+constexpr size_t kProfileReadBytes = 1024;  // 1023 bytes of value and the NUL
+
+// Reads `key` from the section "STRINGTABLE" of the file at `path` through
+// `profile` and decodes it from UTF-8 into `text`. An absent file, section or
+// key gives `fallback` (null: the empty string). False when a conversion
+// fails (the text is then unusable).
+bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+                         const char16_t* key, const char* fallback, platform::Utf8Decoded& text);
+
+}  // namespace qx

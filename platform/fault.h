@@ -1,0 +1,16 @@
+// Failure seams: tests arm a platform service to fail at its Nth use, so
+// that every failure path can be driven without a broken machine.
+#pragma once
+
+namespace qx::platform {
+
+enum class Fault { kFileOpen, kFileRead, kRegistry, kWindowsDirectory, kConversion, kCount };
+
+// Arms `fault` to fire at its `nth` use from now (1 = the next one); 0 disarms.
+void ArmFault(Fault fault, int nth);
+void DisarmAllFaults();
+
+// Called by each service at each use: true when this use must fail.
+bool FaultHit(Fault fault);
+
+}  // namespace qx::platform

@@ -1,0 +1,40 @@
+// On POSIX the "ANSI code page" is UTF-8; both directions are our own.
+#include <new>
+
+#include "platform/codepage.h"
+#include "platform/fault.h"
+#include "platform/wide.h"
+
+namespace qx::platform {
+
+bool AnsiText::Convert(const char16_t* source) {
+    if (FaultHit(Fault::kConversion)) return false;
+    const size_t n = WLen(source);
+    const size_t need = Utf16ToUtf8(source, n, inline_, kInlineBytes) + 1;
+    data_ = inline_;
+    if (need > kInlineBytes) {
+        heap_.reset(new (std::nothrow) char[need]);
+        if (!heap_) return false;
+        data_ = heap_.get();
+        Utf16ToUtf8(source, n, data_, need);
+    }
+    data_[need - 1] = 0;
+    return true;
+}
+
+bool Utf8Decoded::Decode(const char* source, size_t bytes) {
+    if (FaultHit(Fault::kConversion)) return false;
+    const size_t need = Utf8ToUtf16(source, bytes, inline_, kInlineUnits) + 1;
+    data_ = inline_;
+    if (need > kInlineUnits) {
+        heap_.reset(new (std::nothrow) char16_t[need]);
+        if (!heap_) return false;
+        data_ = heap_.get();
+        Utf8ToUtf16(source, bytes, data_, need);
+    }
+    data_[need - 1] = 0;
+    size_ = need - 1;
+    return true;
+}
+
+}  // namespace qx::platform

@@ -1,0 +1,89 @@
+// Files on POSIX: open(2), fstat(2), read(2).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/codepage.h"
+#include "platform/fault.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/posix/narrow_path.h"
+#include "platform/wide.h"
+
+namespace qx::platform {
+
+bool NarrowPath(const char16_t* path, char (&out)[kNarrowPathBytes]) {
+    const size_t n = WLen(path);
+    const size_t need = Utf16ToUtf8(path, n, out, sizeof out - 1);
+    if (need >= sizeof out) return false;
+    out[need] = 0;
+    return true;
+}
+
+bool ReadWholeFile(const char16_t* path, ByteBuffer& bytes) {
+    bytes.Resize(0);
+    char name[kNarrowPathBytes];
+    if (!NarrowPath(path, name) || !*name || FaultHit(Fault::kFileOpen)) return false;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // One read for the size fstat gives; more only if the file grew meanwhile.
+    size_t want = static_cast<size_t>(st.st_size) + 1;
+    size_t have = 0;
+    try {
+        for (;;) {
+            char* p = bytes.Reserve(want);
+            if (FaultHit(Fault::kFileRead)) break;
+            const ssize_t got = ::read(fd, p + have, want - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            have += static_cast<size_t>(got);
+            bytes.Resize(have);
+            if (have == want) want *= 2;
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    bytes.Resize(have);
+    ::close(fd);
+    return true;
+}
+
+bool StatFile(const char16_t* path, FileStamp& stamp) {
+    char name[kNarrowPathBytes];
+    struct stat st;
+    if (!NarrowPath(path, name) || ::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp.identity_a = static_cast<uint64_t>(st.st_dev);
+    stamp.identity_b = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+int64_t NowNs() {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+char16_t PathSeparator() { return u'/'; }
+
+// The system service on Windows looks in the Windows directory; here a name
+// without a folder is opened where open(2) finds it: the current directory.
+bool ResolveProfilePath(const char16_t* path, char16_t* out) {
+    const size_t n = WLen(path);
+    if (n >= kMaxPathUnits) return false;
+    for (size_t i = 0; i <= n; ++i) out[i] = path[i];
+    return true;
+}
+
+}  // namespace qx::platform

@@ -1,0 +1,71 @@
+// Our profile (INI) service: one key of one section of a text file, delivered
+// as the bytes the file holds. Its rules match the system profile service on
+// plain ASCII files (see README, "Profile rules"), but it never converts a
+// value through a code page, so UTF-8 values arrive intact.
+//
+// It keeps the parsed section of the files it has read, and reuses one only
+// while the file is provably unchanged: same identity, size and write time,
+// and that time older than the read by more than the file system's timestamp
+// granularity (a "racily clean" file, edited in the same clock tick as the
+// read, is always read again).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace qx::platform {
+
+namespace detail {
+struct KeyLine;
+}
+
+class ProfileService {
+public:
+    // Granularity assumed for write times: coarse enough for every common
+    // file system (FAT stamps in 2-second steps).
+    static constexpr int64_t kDefaultGranularityNs = 2'000'000'000;
+    static constexpr size_t kMaxCachedFiles = 16;
+
+    ProfileService();
+    ~ProfileService();
+    ProfileService(const ProfileService&) = delete;
+    ProfileService& operator=(const ProfileService&) = delete;
+
+    // Writes into `out` (capacity `cap` bytes, cap >= 1) the value of `key` in
+    // `section` of the file at `path`, cut to cap - 1 bytes and NUL-terminated;
+    // or `fallback` (null: the empty string) when the file, the section or the
+    // key is absent. Gives the number of bytes written without the NUL. A path
+    // without a folder is looked up where the system service looks (Windows:
+    // the Windows directory; POSIX: the current directory).
+    size_t GetString(const char16_t* path, const char* section, const char* key,
+                     const char* fallback, char* out, size_t cap);
+
+    struct Stats {
+        uint64_t file_reads = 0;  // times a file's bytes were read
+        uint64_t cache_hits = 0;  // answers from a kept section
+    };
+    const Stats& stats() const { return stats_; }
+    void set_granularity_ns(int64_t ns) { granularity_ns_ = ns; }
+
+    struct Section;  // one file's parsed section (profile.cpp)
+
+private:
+    struct Cached;
+    bool Lookup(const char16_t* path, const char* section, const char* key, detail::KeyLine& hit);
+
+    std::vector<std::unique_ptr<Cached>> cache_;
+    ByteBuffer bytes_;  // read buffer, reused between reads
+    int64_t granularity_ns_ = kDefaultGranularityNs;
+    uint64_t clock_ = 0;
+    Stats stats_;
+};
+
+// Where the system service looks for a path without a folder: writes the
+// path to open into `out` (kMaxPathUnits). False when it cannot be formed.
+bool ResolveProfilePath(const char16_t* path, char16_t* out);
+
+}  // namespace qx::platform

@@ -1,0 +1,25 @@
+// The library's one wide character: a UTF-16 code unit. Inside the library
+// every string is char16_t; the exports cast from the public qxres_wchar,
+// which has the same size and representation on both platforms.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+using WView = std::u16string_view;
+
+// Number of 16-bit units before the first NUL.
+inline size_t WLen(const char16_t* s) {
+    const char16_t* p = s;
+    while (*p) ++p;
+    return static_cast<size_t>(p - s);
+}
+
+// Case-sensitive search for the first occurrence of `find` in `s`; null when
+// absent. An empty `find` is found at the start of `s`.
+const char16_t* StrStr(const char16_t* s, const char16_t* find);
+
+}  // namespace qx
