@@ -276,9 +276,10 @@ bool ProfileService::Lookup(const char16_t* path, const char* section, const cha
     // Keep only what provably stays current: a file last written more than one
     // timestamp tick before the read began, and unchanged by the read.
     FileStamp after;
+    // (A forged write time still changes the status-change time, which the
+    // stamp compares too.)
     const bool clean = StatFile(path, after) && after == before &&
-                       before.modified_ns + granularity_ns_ < read_at &&
-                       before.changed_ns + granularity_ns_ < read_at;
+                       before.modified_ns + granularity_ns_ < read_at;
     if (!clean) return found && ScanBody(body, body_end, want, hit);
 
     if (!slot) {

@@ -1,1 +1,191 @@
+// The resource file loader, case by case on byte-exact fixture files.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "loader/line_reader.h"
+#include "loader/replace_all.h"
+#include "loader/resource_file_loader.h"
+#include "loader/string_table.h"
+#include "unit/support.h"
+
+using qxtest::U16;
+
+namespace {
+
+struct LoaderCase {
+    const char* fixture;
+    int32_t result;
+    size_t entries;                                  // entries in the table afterwards
+    std::vector<std::pair<std::u16string, std::u16string>> present;
+    std::vector<std::u16string> absent = {};
+};
+
+std::u16string Stored(const qx::StringTable& t, const std::u16string& key) {
+    const qx::WView* v = t.Find(key);
+    return v ? std::u16string(*v) : u"<absent>";
+}
+
+class LoaderTable : public ::testing::TestWithParam<LoaderCase> {};
+
+TEST_P(LoaderTable, LoadsExactly) {
+    const LoaderCase& c = GetParam();
+    qx::StringTable table;
+    const std::u16string path = U16(qxtest::FixturePath(std::string("loader/") + c.fixture));
+    EXPECT_EQ(qx::ResourceFileLoader(table, path.c_str()), c.result);
+    EXPECT_EQ(table.size(), c.entries);
+    for (const auto& [key, value] : c.present) {
+        EXPECT_EQ(Stored(table, key), value) << qxtest::U8(key);
+        // Stored values are NUL-terminated where the pointer exports hand them out.
+        if (const qx::WView* v = table.Find(key)) {
+            EXPECT_EQ(v->data()[v->size()], u'\0');
+        }
+    }
+    for (const auto& key : c.absent) EXPECT_FALSE(table.Contains(key)) << qxtest::U8(key);
+}
+
+const std::u16string k2044(2044, u'a');
+const std::u16string k2045(2045, u'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, LoaderTable,
+    ::testing::Values(
+        // Encodings: the first bytes decide.
+        LoaderCase{"basic_utf16.ini", 0, 3,
+                   {{u"PRODUCT_NAME", u"Suite\n"}, {u"MAIN_TITLE", u"Main\n"}, {u"BTN_OK", u"OK\n"}},
+                   {u"[STRINGTABLE]"}},
+        LoaderCase{"bom_utf8.ini", 0, 4,
+                   {{u"BTN_OK", u"OK\n"},
+                    {u"HELLO", U16("안녕하세요 こんにちは 😀\n")}}},
+        LoaderCase{"bom_utf16_twin.ini", 0, 4,
+                   {{u"BTN_OK", u"OK\n"}, {u"HELLO", U16("안녕하세요 こんにちは 😀\n")}}},
+        LoaderCase{"utf16_no_bom.ini", 0, 1, {{u"BTN_OK", u"OK\n"}}},
+        // UTF-8 without its mark is read as UTF-16LE: nothing usable.
+        LoaderCase{"utf8_no_bom.ini", 0, 0, {}, {u"BTN_OK", u"X"}},
+        LoaderCase{"bom_utf16be.ini", 1, 0, {}, {u"BTN_OK"}},
+        LoaderCase{"empty.ini", 0, 0, {}, {}},
+        LoaderCase{"only_bom.ini", 0, 0, {}, {}},
+        LoaderCase{"missing.ini", 1, 0, {}, {}},
+        // The one space before "=" goes; two spaces leave one; a tab stays.
+        LoaderCase{"space_rule.ini", 0, 5,
+                   {{u"KEY1", u"v\n"}, {u"KEY2 ", u"v\n"}, {u"KEY3\t", u"v\n"}, {u" KEY4", u"v\n"},
+                    {u"KEY5", u" v\n"}},
+                   {u"KEY2", u"KEY3", u"KEY4"}},
+        // Splitting: first "=" decides; non-entry lines add nothing; a comment
+        // holding "=" is an entry; " =x" gives its LF to the key.
+        LoaderCase{"split.ini", 0, 4,
+                   {{u"A", u"B=C\n"}, {u"E", u"\n"}, {u";C", u"1\n"}, {u"x\n", u""}},
+                   {u"", u"noequals\n", u"[SECTION]\n", u"value\n"}},
+        LoaderCase{"last_empty.ini", 0, 2, {{u"K", u"1\n"}, {u"KEY", u""}}},
+        // Escapes in table order, key part included.
+        LoaderCase{"escapes.ini", 0, 11,
+                   {{u"MSG", u"a\tb\n\n"},
+                    {u"A\tB", u"1\n"},
+                    {u"V1", u"\\\n\n"},
+                    {u"V2", u"\\\\\n"},
+                    {u"V3", u"?\n"},
+                    {u"V4", u"\\x\n"},
+                    {u"V5", u"\\=\n"},
+                    {u"V6", u"\\\a\n"},
+                    {u"V7", u"\\\"\n"},
+                    {u"V8", u"end\\\n"},
+                    {u"ALL", u"\a\b\f\r\v'\"?\n"}}},
+        LoaderCase{"duplicate.ini", 0, 2, {{u"K", u"first\n"}, {u"L", u"only\n"}}},
+        // U+001A ends the text in the middle of a line.
+        LoaderCase{"ctrl_z.ini", 0, 2, {{u"A", u"1\n"}, {u"B", u"2"}}, {u"C", u"D"}},
+        // A line ends at its first U+0000.
+        LoaderCase{"nul_in_line.ini", 0, 2, {{u"A", u"x"}, {u"B", u"y\n"}}, {u"junk"}},
+        LoaderCase{"last_line_no_lf.ini", 0, 2, {{u"A", u"1\n"}, {u"B", u"2"}}},
+        // A lone CR is an ordinary character.
+        LoaderCase{"lone_cr.ini", 0, 2, {{u"A", u"x\ry\n"}, {u"B", u"z\r"}}},
+        // 2046 units and LF arrive as one piece; 2047 and LF as two, the LF alone adding nothing.
+        LoaderCase{"line_2046.ini", 0, 2, {{u"K", k2044 + u"\n"}, {u"NEXT", u"1\n"}}},
+        LoaderCase{"line_2047.ini", 0, 2, {{u"K", k2045}, {u"NEXT", u"1\n"}}},
+        // Longer than 1023 after the escapes: kept whole, nothing cut.
+        LoaderCase{"line_1500_escapes.ini", 0, 2,
+                   {{u"LONG", std::u16string(1495, u'c') + u"\n\n"}, {u"NEXT", u"1\n"}}},
+        LoaderCase{"lone_surrogate.ini", 0, 1, {{u"S", std::u16string(u"\xDC00x\n")}}}),
+    [](const auto& info) {
+        std::string n = info.param.fixture;
+        return n.substr(0, n.find('.'));
+    });
+
+TEST(Loader, NullPathGives87AndKeepsTheTable) {
+    qx::StringTable table;
+    EXPECT_EQ(qx::ResourceFileLoader(table, nullptr), 87);
+    EXPECT_EQ(table.size(), 0u);
+}
+
+TEST(Loader, LaterFilesOnlyAddKeysTheTableLacks) {
+    qx::StringTable table;
+    const auto a = U16(qxtest::FixturePath("loader/lang_a.ini"));
+    const auto b = U16(qxtest::FixturePath("loader/lang_b.ini"));
+    ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), 0);
+    const qx::WView* common = table.Find(u"COMMON");
+    ASSERT_NE(common, nullptr);
+    const char16_t* before = common->data();
+    ASSERT_EQ(qx::ResourceFileLoader(table, b.c_str()), 0);
+    EXPECT_EQ(Stored(table, u"COMMON"), u"from A\n");
+    EXPECT_EQ(Stored(table, u"ONLY_B"), u"b\n");
+    EXPECT_EQ(table.Find(u"COMMON")->data(), before);  // values never move
+    // Loading the same file again changes nothing.
+    ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), 0);
+    EXPECT_EQ(table.size(), 3u);
+}
+
+TEST(Loader, LinesLongerThanOneReadAreCutInto2047UnitPieces) {
+    // 5000 units without LF: pieces of 2047, 2047 and 906, each its own line.
+    std::u16string text = u"K=" + std::u16string(2045, u'x') + u"L=" + std::u16string(2045, u'y') +
+                          u"M=" + std::u16string(904, u'z');
+    std::vector<char16_t> buf(text.begin(), text.end());
+    qx::LineReader r(buf.data(), buf.data() + buf.size());
+    std::vector<size_t> lens;
+    char16_t* line;
+    size_t len;
+    while (r.Next(line, len)) lens.push_back(len);
+    EXPECT_EQ(lens, (std::vector<size_t>{2047, 2047, 906}));
+}
+
+TEST(ReplaceAll, EmptyOperandsGive16003AndChangeNothing) {
+    std::u16string s = u"a\\nb";
+    size_t len = s.size();
+    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"", u"x"), 16003);
+    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"\\n", u""), 16003);
+    size_t zero = 0;
+    EXPECT_EQ(qx::ReplaceAll(s.data(), zero, u"\\n", u"\n"), 16003);
+    EXPECT_EQ(len, 4u);
+    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"\\n", u"\n"), 0);
+    EXPECT_EQ(std::u16string(s.data(), len), u"a\nb");
+}
+
+TEST(ReplaceAll, ResumesAfterTheInsertedText) {
+    // Four backslashes become two: the inserted one is not paired again.
+    std::u16string s = u"\\\\\\\\";
+    size_t len = s.size();
+    qx::ReplaceAll(s.data(), len, u"\\\\", u"\\");
+    EXPECT_EQ(std::u16string(s.data(), len), u"\\\\");
+}
+
+TEST(StringTable, ManyEntriesInAnyOrderKeepTheFirstValueAndFindAll) {
+    // Random order with duplicates across two batches, as two files would add them.
+    std::vector<std::u16string> keys, values;
+    for (int i = 0; i < 3000; ++i) {
+        keys.push_back(U16("K" + std::to_string((i * 7919) % 2000)));
+        values.push_back(U16("v" + std::to_string(i)));
+    }
+    qx::StringTable table;
+    std::map<std::u16string, std::u16string> model;
+    for (int batch = 0; batch < 2; ++batch) {
+        std::vector<qx::StringTable::Entry> entries;
+        for (int i = batch * 1500; i < (batch + 1) * 1500; ++i) {
+            entries.push_back({keys[i], values[i]});
+            model.emplace(keys[i], values[i]);
+        }
+        table.AddAll(entries);
+    }
+    ASSERT_EQ(table.size(), model.size());
+    for (const auto& [k, v] : model) EXPECT_EQ(Stored(table, k), v);
+}
+
+}  // namespace

@@ -1,1 +1,162 @@
+// Our profile service: its rules, and when it may answer from a kept section.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/profile.h"
+#include "unit/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Get(qx::platform::ProfileService& s, const std::u16string& path, const char* key,
+                const char* fallback = "DEF", size_t cap = 1024) {
+    std::string out(cap, '\x7f');
+    const size_t n = s.GetString(path.c_str(), "STRINGTABLE", key, fallback, out.data(), cap);
+    EXPECT_EQ(out[n], '\0');
+    return out.substr(0, n);
+}
+
+void Age(const std::string& file, int seconds) {
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(seconds));
+}
+
+struct RuleCase {
+    const char* what;
+    const char* key;
+    const char* expected;
+};
+
+TEST(ProfileRules, MatchTheSystemServiceOnAsciiFiles) {
+    qxtest::TempDir dir;
+    const std::string file = dir.Write(
+        "rules.ini",
+        "\xEF\xBB\xBFK0=before any section\n"
+        "[Other]\nK1=other section\n"
+        "  [stringtable]  trailing\r\n"
+        "; K2=comment\n"
+        "  K3  =  v3  \n"
+        "\tK4\t=\tv4\t\r\n"
+        "K5=\"quoted\"\nK6='single'\nK7=\"unmatched\nK8=\"\nK9=\"\"\nK10=  \"  in  \"  \n"
+        "K11\nK12=\nK13=a = b\nK14=first\nk14=second\n"
+        "K15=x\ry=z\n"
+        "K16=\\n stays\n"
+        "[STRINGTABLE]\nK17=second section\n"
+        "K18=last line");
+    const std::u16string path = qxtest::U16(file);
+    const RuleCase cases[] = {
+        {"keys before any section are not in it", "K0", "DEF"},
+        {"another section", "K1", "DEF"},
+        {"section and key names ignore case", "k3", "v3"},
+        {"comment lines are passed over", "; K2", "DEF"},
+        {"blanks around key and value", "K4", "v4"},
+        {"a key asked with blanks", "  K3 ", "v3"},
+        {"one pair of quotes goes", "K5", "quoted"},
+        {"single quotes too", "K6", "single"},
+        {"an unmatched quote stays", "K7", "\"unmatched"},
+        {"a lone quote stays", "K8", "\""},
+        {"empty quotes", "K9", ""},
+        {"blanks inside quotes stay", "K10", "  in  "},
+        {"a line without = answers the default", "K11", "DEF"},
+        {"empty value", "K12", ""},
+        {"the first = splits", "K13", "a = b"},
+        {"the first of two keys wins", "K14", "first"},
+        {"a lone CR ends a line", "K15", "x"},
+        {"a lone CR ends a line (next)", "y", "z"},
+        {"backslashes are not escapes", "K16", "\\n stays"},
+        {"only the first matching section", "K17", "DEF"},
+        {"absent key", "NOPE", "DEF"},
+    };
+    qx::platform::ProfileService fresh, warm;
+    Age(file, 10);  // so that the warm service keeps it
+    for (int round = 0; round < 2; ++round)
+        for (const RuleCase& c : cases) {
+            EXPECT_EQ(Get(fresh, path, c.key), c.expected) << c.what;
+            EXPECT_EQ(Get(warm, path, c.key), c.expected) << c.what << " (kept)";
+            qx::platform::ProfileService once;
+            EXPECT_EQ(Get(once, path, c.key), c.expected) << c.what << " (new)";
+        }
+    EXPECT_EQ(warm.stats().file_reads, 1u);
+    qx::platform::ProfileService last;
+    const std::string file2 = dir.Write("last.ini", "[STRINGTABLE]\nK18=last line");
+    EXPECT_EQ(Get(last, qxtest::U16(file2), "K18"), "last line");
+}
+
+TEST(ProfileRules, MissingFileOrSectionAndNoDefault) {
+    qxtest::TempDir dir;
+    const std::string file = dir.Write("a.ini", "[OTHER]\nA=1\n");
+    qx::platform::ProfileService s;
+    EXPECT_EQ(Get(s, qxtest::U16(file), "A"), "DEF");
+    EXPECT_EQ(Get(s, qxtest::U16(file), "A", nullptr), "");
+    EXPECT_EQ(Get(s, dir.WPath("missing.ini"), "A"), "DEF");
+    EXPECT_EQ(Get(s, dir.wpath(), "A"), "DEF");  // a folder is no file
+}
+
+TEST(ProfileRules, ValuesAreCutTo1023BytesAsTheSystemCutsThem) {
+    qxtest::TempDir dir;
+    struct Case {
+        size_t letters;
+        bool quoted;
+        size_t expected;
+    } cases[] = {{1022, false, 1022}, {1023, false, 1023}, {1024, false, 1023},
+                 {1500, false, 1023}, {1021, true, 1021},  {1022, true, 1022},
+                 // A quoted value cut by the buffer also loses its last kept byte.
+                 {1023, true, 1022}, {1024, true, 1023}};
+    qx::platform::ProfileService s;
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string v(c.letters, 'a');
+        if (c.quoted) v = "\"" + v + "\"";
+        const std::string f = dir.Write("v" + std::to_string(i++) + ".ini", "[STRINGTABLE]\nL=" + v + "\n");
+        EXPECT_EQ(Get(s, qxtest::U16(f), "L").size(), c.expected) << c.letters << c.quoted;
+    }
+}
+
+TEST(ProfileCache, KeepsOnlyFilesOlderThanOneTick) {
+    qxtest::TempDir dir;
+    const std::string file = dir.Write("c.ini", "[STRINGTABLE]\nA=one\n");
+    const std::u16string path = qxtest::U16(file);
+    qx::platform::ProfileService s;
+
+    // Just written: read each time, so an edit in the same tick is seen even
+    // when it keeps the size and the write time.
+    EXPECT_EQ(Get(s, path, "A"), "one");
+    const auto stamp = fs::last_write_time(file);
+    dir.Write("c.ini", "[STRINGTABLE]\nA=two\n");
+    fs::last_write_time(file, stamp);
+    EXPECT_EQ(Get(s, path, "A"), "two");
+    EXPECT_EQ(s.stats().file_reads, 2u);
+    EXPECT_EQ(s.stats().cache_hits, 0u);
+
+    // Old enough: read once, then answered from the kept section.
+    Age(file, 10);
+    EXPECT_EQ(Get(s, path, "A"), "two");
+    EXPECT_EQ(Get(s, path, "A"), "two");
+    EXPECT_EQ(Get(s, path, "B"), "DEF");
+    EXPECT_EQ(s.stats().file_reads, 3u);
+    EXPECT_EQ(s.stats().cache_hits, 2u);
+
+    // Any rewrite changes the stamp and is read again.
+    dir.Write("c.ini", "[STRINGTABLE]\nA=three\n");
+    EXPECT_EQ(Get(s, path, "A"), "three");
+    EXPECT_EQ(s.stats().file_reads, 4u);
+    std::error_code ec;
+    fs::remove(file, ec);
+    EXPECT_EQ(Get(s, path, "A"), "DEF");
+}
+
+TEST(ProfileCache, ManyFilesEvictTheLeastRecentlyUsed) {
+    qxtest::TempDir dir;
+    qx::platform::ProfileService s;
+    const size_t n = qx::platform::ProfileService::kMaxCachedFiles + 3;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < n; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".ini";
+            if (round == 0) Age(dir.Write(name, "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"), 10);
+            EXPECT_EQ(Get(s, dir.WPath(name), "K"), std::to_string(i));
+        }
+}
+
+}  // namespace

@@ -118,7 +118,7 @@ std::string Utf16Le(const std::u16string& s) {
 
 std::string FixturePath(const std::string& relative) {
     const char* root = std::getenv("QXRES_FIXTURES");
-    return std::string(root ? root : "fixtures") + "/" + relative;
+    return std::string(root ? root : QXRES_DEFAULT_FIXTURES) + "/" + relative;
 }
 
 std::string ReadFixture(const std::string& relative) {

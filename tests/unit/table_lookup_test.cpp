@@ -1,1 +1,119 @@
+// GetResource, GetResourceByKey(EX) and the composed titles.
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include "api/controller.h"
+#include "unit/support.h"
+
+namespace {
+
+// A controller loaded from entries given as text lines.
+std::unique_ptr<qx::ResourceController> Loaded(const std::u16string& lines) {
+    qxtest::TempDir dir;
+    auto c = std::make_unique<qx::ResourceController>();
+    const std::u16string folder = dir.wpath();
+    dir.Write("QXResEng.ini", qxtest::Utf16Le(u"\xFEFF" + lines));
+    EXPECT_EQ(c->SetResourceFolderPath(folder.c_str(), 260), 0);
+    EXPECT_EQ(c->SetResourceInfo(1, 3), 0);
+    return c;
+}
+
+constexpr char16_t kFill = u'#';
+
+struct CopyCase {
+    const char* what;
+    const char16_t* key;
+    uint32_t count;
+    int32_t result;
+    std::u16string text;  // expected content; "#" where the buffer was untouched
+};
+
+TEST(GetResource, CopiesByTheBufferRules) {
+    auto c = Loaded(u"PRODUCT_NAME=Suite\nMAIN_TITLE=Main\nBTN_OK=OK\nLAST=");
+    // BTN_OK is n = 3 units (O, K, LF); the title Suite LF Main LF is 11 units.
+    const CopyCase cases[] = {
+        {"fits with two spare", u"BTN_OK", 5, 0, std::u16string(u"OK\n\0\0", 5)},
+        {"n + 1 clears", u"BTN_OK", 4, 16003, std::u16string(4, u'\0')},
+        {"n clears", u"BTN_OK", 3, 16003, std::u16string(3, u'\0')},
+        {"below n untouched", u"BTN_OK", 2, 16003, u"##"},
+        {"empty value, count 0", u"LAST", 0, 16003, u""},
+        {"empty value, count 1", u"LAST", 1, 16003, std::u16string(1, u'\0')},
+        {"empty value, count 2", u"LAST", 2, 0, std::u16string(2, u'\0')},
+        {"absent key untouched", u"NOPE", 8, 16000, u"########"},
+        {"title fits", u"MAIN_TITLE", 12, 0, std::u16string(u"Suite\nMain\n\0", 12)},
+        {"title over the key's value, clears", u"MAIN_TITLE", 11, 16003, std::u16string(11, u'\0')},
+        {"title, count 5 clears", u"MAIN_TITLE", 5, 16003, std::u16string(5, u'\0')},
+        {"title, below the key's value untouched", u"MAIN_TITLE", 4, 16003, u"####"},
+        {"PRODUCT_NAME itself is plain", u"PRODUCT_NAME", 8, 0, std::u16string(u"Suite\n\0\0", 8)},
+    };
+    for (const CopyCase& k : cases) {
+        std::u16string buf(k.count + 4, kFill);
+        EXPECT_EQ(c->GetResource(k.key, buf.data(), k.count), k.result) << k.what;
+        EXPECT_EQ(buf.substr(0, k.count), k.text) << k.what;
+        EXPECT_EQ(buf.substr(k.count), u"####") << k.what << ": wrote past count";
+    }
+}
+
+TEST(GetResource, NullArgumentsAndTheirOrder) {
+    auto c = Loaded(u"BTN_OK=OK\n");
+    char16_t buf[8];
+    EXPECT_EQ(c->GetResource(nullptr, buf, 8), 66);
+    EXPECT_EQ(c->GetResource(u"BTN_OK", nullptr, 8), 66);
+    EXPECT_EQ(c->GetResource(u"NOPE", nullptr, 8), 16000);   // absent first
+    EXPECT_EQ(c->GetResource(u"BTN_OK", nullptr, 1), 16003);  // then the length test
+}
+
+TEST(GetResource, TitleWithoutProductNameGives16000AfterClearing) {
+    auto c = Loaded(u"MAIN_TITLE=Main\n");
+    std::u16string buf(8, kFill);
+    EXPECT_EQ(c->GetResource(u"MAIN_TITLE", buf.data(), 8), 16000);
+    EXPECT_EQ(buf, std::u16string(8, u'\0'));
+    EXPECT_EQ(qx::WView(c->GetResourceByKey(u"MAIN_TITLE")), u"Main\n");
+    EXPECT_EQ(qx::WView(c->GetResourceByKeyEX(u"MAIN_TITLE")), u"Main\n");
+}
+
+TEST(GetResource, TitleLongerThanTheTitleBuffer) {
+    const std::u16string v600(600, u'v');
+    auto c = Loaded(u"PRODUCT_NAME=" + v600 + u"\nBIG_TITLE=" + v600 + u"\n");
+    std::u16string buf(1300, kFill);
+    EXPECT_EQ(c->GetResource(u"BIG_TITLE", buf.data(), 1300), 16003);
+    EXPECT_EQ(buf, std::u16string(1300, u'\0'));
+    EXPECT_EQ(c->TitleBuffer[0], 0);
+    // The pointer lookups hand out the title buffer, then empty.
+    const char16_t* p = c->GetResourceByKey(u"BIG_TITLE");
+    EXPECT_EQ(p, c->TitleBuffer);
+    EXPECT_EQ(*p, 0);
+}
+
+TEST(GetResourceByKey, PointerRules) {
+    auto c = Loaded(u"PRODUCT_NAME=Suite\nMAIN_TITLE=Main\nSUBTITLE=Sub\nTITLEBAR=Bar\nTitle_Low=low\n"
+                    u"BTN_OK=OK\n");
+    const char16_t* key = u"NOT_THERE";
+    EXPECT_EQ(c->GetResourceByKey(key), key);  // the caller's own pointer
+    EXPECT_EQ(c->GetResourceByKeyEX(key), nullptr);
+    EXPECT_EQ(c->GetResourceByKey(nullptr), nullptr);
+    EXPECT_EQ(c->GetResourceByKeyEX(nullptr), nullptr);
+
+    const char16_t* ok = c->GetResourceByKey(u"BTN_OK");
+    EXPECT_EQ(qx::WView(ok), u"OK\n");
+    EXPECT_EQ(c->GetResourceByKeyEX(u"BTN_OK"), ok);  // the stored value, stable
+
+    // "TITLE" anywhere, upper case only.
+    const char16_t* t1 = c->GetResourceByKey(u"SUBTITLE");
+    EXPECT_EQ(qx::WView(t1), u"Suite\nSub\n");
+    const char16_t* t2 = c->GetResourceByKeyEX(u"TITLEBAR");
+    EXPECT_EQ(t1, t2);  // one shared title buffer, showing the last title
+    EXPECT_EQ(qx::WView(t1), u"Suite\nBar\n");
+    EXPECT_EQ(qx::WView(c->GetResourceByKey(u"Title_Low")), u"low\n");
+}
+
+TEST(GetResourceByKey, EmptyTableGivesKeysBackAndNulls) {
+    qx::ResourceController c;
+    std::u16string buf(4, kFill);
+    EXPECT_EQ(c.GetResource(u"ANY", buf.data(), 4), 16000);
+    EXPECT_EQ(c.GetResourceByKey(u"ANY")[0], u'A');
+    EXPECT_EQ(c.GetResourceByKeyEX(u"ANY"), nullptr);
+}
+
+}  // namespace
