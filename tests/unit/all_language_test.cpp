@@ -1,1 +1,141 @@
+// StrStrAllLang and WcscmpAllLang over the nine language files, and the cache.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "api/controller.h"
+#include "unit/support.h"
+
+using qxtest::U16;
+
+namespace {
+
+const char* kFiles[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini", "QXResChn.ini", "QXResDeu.ini",
+                        "QXResRus.ini", "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
+const char* kValues[] = {"저장", "保存", "Save", "保存文件", "Speichern",
+                         "Сохранить", "Enregistrer", "Uložit", "儲存"};
+
+class AllLanguage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 9; ++i) WriteLang(i + 1, std::string("SAVE=") + kValues[i] + "\r\n");
+        folder_ = dir_.wpath();
+        ASSERT_EQ(c_.SetResourceFolderPath(folder_.c_str(), 260), 0);
+    }
+    void WriteLang(int lang, const std::string& lines) {
+        dir_.Write(kFiles[lang - 1], "\xEF\xBB\xBF[STRINGTABLE]\r\n" + lines);
+    }
+    uint16_t Cached(const char16_t* key) {
+        const auto* v = c_.Cache.Find(key);
+        return v ? v->present : 0;
+    }
+    uint64_t Reads() const { return c_.Profile.stats().file_reads + c_.Profile.stats().cache_hits; }
+    static std::u16string V(int lang) { return U16(kValues[lang - 1]); }
+
+    qxtest::TempDir dir_;
+    std::u16string folder_;
+    qx::ResourceController c_;
+};
+
+TEST_F(AllLanguage, NullArgumentsChangeNothing) {
+    EXPECT_EQ(c_.AllLanguageSearch(nullptr, u"SAVE", 1), nullptr);
+    EXPECT_EQ(c_.AllLanguageSearch(u"x", nullptr, 1), nullptr);
+    EXPECT_EQ(c_.AllLanguageComparison(nullptr, u"SAVE", 1), 66);
+    EXPECT_EQ(c_.AllLanguageComparison(u"x", nullptr, 1), 66);
+    EXPECT_TRUE(c_.Cache.empty());
+    EXPECT_EQ(Reads(), 0u);
+}
+
+TEST_F(AllLanguage, SearchReadsUpToTheFirstHitAndPointsIntoTheText) {
+    const std::u16string text = u"File: " + V(2) + u" now";
+    const char16_t* hit = c_.AllLanguageSearch(text.c_str(), u"SAVE", 1);
+    EXPECT_EQ(hit, text.c_str() + 6);
+    EXPECT_EQ(Cached(u"SAVE"), 0b11);  // Korean and Japanese read, the rest not
+    // The same question again is answered from the cache alone.
+    const uint64_t reads = Reads();
+    EXPECT_EQ(c_.AllLanguageSearch(text.c_str(), u"SAVE", 1), text.c_str() + 6);
+    EXPECT_EQ(Reads(), reads);
+    // A text matching only French: the cache pass misses, then 3..7 are read.
+    const std::u16string fr = u"[" + V(7) + u"]";
+    EXPECT_EQ(c_.AllLanguageSearch(fr.c_str(), u"SAVE", 1), fr.c_str() + 1);
+    EXPECT_EQ(Cached(u"SAVE"), 0b1111111);
+    // Languages above the hit stay unread: change their files now and they
+    // answer with the new values later.
+    WriteLang(8, "SAVE=changed\r\n");
+    EXPECT_EQ(c_.AllLanguageComparison(u"changed", u"SAVE", 1), 1);
+}
+
+TEST_F(AllLanguage, LowestLanguageWinsWithinAPass) {
+    // English appears before Korean in the text; Korean is the lower language.
+    const std::u16string text = V(3) + u" / " + V(1);
+    EXPECT_EQ(c_.AllLanguageSearch(text.c_str(), u"SAVE", 1), text.c_str() + V(3).size() + 3);
+    // Now cached 1..: a cached language wins before any file is read, even
+    // over an uncached one standing earlier in the text.
+    const std::u16string t2 = V(9) + u" " + V(1);
+    const uint64_t reads = Reads();
+    EXPECT_EQ(c_.AllLanguageSearch(t2.c_str(), u"SAVE", 1), t2.c_str() + V(9).size() + 1);
+    EXPECT_EQ(Reads(), reads);
+    EXPECT_EQ(Cached(u"SAVE"), 0b1);
+}
+
+TEST_F(AllLanguage, ComparisonIsExactAndShareTheCache) {
+    EXPECT_EQ(c_.AllLanguageComparison(U16("speichern").c_str(), u"SAVE", 1), 0);
+    EXPECT_EQ(Cached(u"SAVE"), 0x1FF);
+    EXPECT_EQ(c_.AllLanguageComparison((V(5) + u" ").c_str(), u"SAVE", 1), 0);
+    EXPECT_EQ(c_.AllLanguageComparison(V(5).c_str(), u"SAVE", 1), 1);
+    const uint64_t reads = Reads();
+    EXPECT_NE(c_.AllLanguageSearch((u"x" + V(6)).c_str(), u"SAVE", 1), nullptr);
+    EXPECT_EQ(Reads(), reads);
+}
+
+TEST_F(AllLanguage, CachedValuesOutliveEditsAndDeletions) {
+    EXPECT_EQ(c_.AllLanguageComparison(u"nothing", u"SAVE", 1), 0);
+    for (const char* f : kFiles) std::filesystem::remove(dir_.path() + qxtest::Sep() + f);
+    EXPECT_EQ(c_.AllLanguageComparison(V(4).c_str(), u"SAVE", 1), 1);
+    EXPECT_EQ(c_.AllLanguageComparison(V(4).c_str(), u"SAVE", 2), 1);  // whatever the type
+}
+
+TEST_F(AllLanguage, AbsentKeysCacheTheEmptyValue) {
+    WriteLang(1, "OTHER=1\r\n");
+    // The empty value never "contains": no match at the text's first character.
+    EXPECT_EQ(c_.AllLanguageSearch(u"Some text", u"SAVE", 1), nullptr);
+    // But it equals the empty text.
+    EXPECT_EQ(c_.AllLanguageComparison(u"", u"SAVE", 1), 1);
+    EXPECT_EQ(c_.AllLanguageComparison(V(2).c_str(), u"SAVE", 1), 1);
+    // A key no file has: nine empty values.
+    EXPECT_EQ(c_.AllLanguageSearch(u"x", u"NONE", 1), nullptr);
+    EXPECT_EQ(Cached(u"NONE"), 0x1FF);
+    WriteLang(1, "NONE=x\r\n");
+    EXPECT_EQ(c_.AllLanguageSearch(u"x", u"NONE", 1), nullptr);  // never refreshed
+}
+
+TEST_F(AllLanguage, KeysOfUpTo256Units) {
+    const std::u16string k256(256, u'K'), k257(257, u'K');
+    WriteLang(3, qxtest::U8(k256) + "=long key\r\n");
+    EXPECT_EQ(c_.AllLanguageComparison(u"long key", k256.c_str(), 1), 1);
+    const uint64_t reads = Reads();
+    EXPECT_EQ(c_.AllLanguageComparison(u"long key", k257.c_str(), 1), 66);
+    EXPECT_EQ(c_.AllLanguageSearch(u"long key", k257.c_str(), 1), nullptr);
+    EXPECT_EQ(Reads(), reads);
+    EXPECT_EQ(c_.Cache.Find(k257), nullptr);
+}
+
+TEST_F(AllLanguage, OtherTypesReadTheBareNameForAllNine) {
+    // POSIX opens a bare name in the current directory.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    dir_.Write("QXResKor.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nSAVE=bare\r\n");
+#ifndef _WIN32
+    EXPECT_EQ(c_.AllLanguageComparison(u"no match", u"SAVE", 2), 0);
+    const auto* v = c_.Cache.Find(u"SAVE");
+    ASSERT_NE(v, nullptr);
+    for (int lang = 1; lang <= 9; ++lang) EXPECT_EQ(v->text[lang - 1], u"bare") << lang;
+#else
+    // Windows looks in the Windows directory, where no such file is: nine
+    // empty values, all the same.
+    EXPECT_EQ(c_.AllLanguageComparison(u"", u"SAVE", 2), 1);
+#endif
+    std::filesystem::current_path(cwd);
+}
+
+}  // namespace

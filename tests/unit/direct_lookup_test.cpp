@@ -1,1 +1,123 @@
+// GetResourceEX: one key straight from a language's file.
 #include <gtest/gtest.h>
+
+#include "api/controller.h"
+#include "unit/support.h"
+
+using qxtest::U16;
+
+namespace {
+
+class DirectLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = dir_.wpath();
+        ASSERT_EQ(c_.SetResourceFolderPath(folder_.c_str(), 260), 0);
+    }
+    int32_t Ex(int32_t type, int32_t lang, const char16_t* key, std::u16string& out,
+               int32_t count = 2000) {
+        out.assign(static_cast<size_t>(count > 0 ? count : 0) + 4, u'#');
+        const int32_t r = c_.GetResourceEX(type, lang, key, out.data(), count);
+        EXPECT_EQ(out.substr(out.size() - 4), u"####") << "wrote past count";
+        out.resize(out.size() - 4);
+        if (r == 0) out = out.c_str();
+        return r;
+    }
+    qxtest::TempDir dir_;
+    std::u16string folder_;
+    qx::ResourceController c_;
+};
+
+TEST_F(DirectLookup, ChecksInOrderTypeLanguagePointers) {
+    char16_t buf[4];
+    EXPECT_EQ(c_.GetResourceEX(3, 1, nullptr, buf, 4), 16003);
+    EXPECT_EQ(c_.GetResourceEX(3, 99, u"K", buf, 4), 16003);
+    EXPECT_EQ(c_.GetResourceEX(1, 10, nullptr, buf, 4), 15016);
+    EXPECT_EQ(c_.GetResourceEX(1, -1, u"K", buf, 4), 15016);
+    EXPECT_EQ(c_.GetResourceEX(1, 3, u"K", nullptr, 4), 66);
+    EXPECT_EQ(c_.GetResourceEX(1, 3, nullptr, buf, 4), 66);
+}
+
+TEST_F(DirectLookup, ReadsTheFileAsItHoldsIt) {
+    const std::string v127(127, 'a'), v128(128, 'b'), v1500(1500, 'd');
+    std::string v600;
+    while (v600.size() < 600) v600 += "가나다라마";  // 15 bytes of UTF-8 each
+    dir_.Write("QXResEng.ini",
+               "\xEF\xBB\xBF; English\r\nOUTSIDE=before the section\r\n[STRINGTABLE]\r\n"
+               "BTN_OK=OK\r\nESC=a\\tb\\n\r\nKOR=안녕하세요\r\nJPN=こんにちは 😀\r\nV127=" +
+                   v127 + "\r\nV128=" + v128 + "\r\nV600=" + v600 + "\r\nV1500=" + v1500 + "\r\n");
+    std::u16string out;
+    EXPECT_EQ(Ex(1, 3, u"BTN_OK", out), 0);
+    EXPECT_EQ(out, u"OK");  // no line break, unlike the table
+    EXPECT_EQ(Ex(1, 3, u"ESC", out), 0);
+    EXPECT_EQ(out, u"a\\tb\\n");  // backslash sequences unreplaced
+    EXPECT_EQ(Ex(1, 3, u"KOR", out), 0);
+    EXPECT_EQ(out, U16("안녕하세요"));
+    EXPECT_EQ(Ex(1, 3, u"JPN", out), 0);
+    EXPECT_EQ(out, U16("こんにちは 😀"));
+    EXPECT_EQ(Ex(1, 3, u"V127", out), 0);
+    EXPECT_EQ(out, U16(v127));
+    EXPECT_EQ(Ex(1, 3, u"V128", out), 0);
+    EXPECT_EQ(out, U16(v128));
+    EXPECT_EQ(Ex(1, 3, u"V600", out), 0);
+    EXPECT_EQ(out, U16(v600));
+    EXPECT_EQ(Ex(1, 3, u"V1500", out), 0);
+    EXPECT_EQ(out, U16(v1500.substr(0, 1023)));
+    EXPECT_EQ(Ex(1, 3, u"NOPE", out), 0);
+    EXPECT_EQ(out, u"Resource Error");
+    EXPECT_EQ(Ex(1, 3, u"OUTSIDE", out), 0);
+    EXPECT_EQ(out, u"Resource Error");
+    EXPECT_EQ(Ex(1, 4, u"BTN_OK", out), 0);  // no Chinese file here
+    EXPECT_EQ(out, u"Resource Error");
+    // The table is not touched: nothing was loaded.
+    EXPECT_EQ(c_.Table.size(), 0u);
+}
+
+TEST_F(DirectLookup, NeverWritesPastCount) {
+    dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nK=abcd\n");
+    std::u16string out;
+    EXPECT_EQ(Ex(1, 3, u"K", out, 5), 0);
+    EXPECT_EQ(out, u"abcd");
+    EXPECT_EQ(Ex(1, 3, u"K", out, 4), 16003);
+    EXPECT_EQ(out, std::u16string(4, u'\0'));  // cleared, nothing copied
+    EXPECT_EQ(Ex(1, 3, u"K", out, 0), 16003);
+    EXPECT_EQ(Ex(1, 3, u"K", out, -5), 16003);
+    EXPECT_EQ(Ex(1, 3, u"NOPE", out, 14), 16003);  // "Resource Error" needs 15
+    EXPECT_EQ(Ex(1, 3, u"NOPE", out, 15), 0);
+}
+
+TEST_F(DirectLookup, AnEditBetweenTwoCallsIsSeen) {
+    dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nK=old\n");
+    std::u16string out;
+    EXPECT_EQ(Ex(1, 3, u"K", out), 0);
+    EXPECT_EQ(out, u"old");
+    dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nK=new\n");
+    EXPECT_EQ(Ex(1, 3, u"K", out), 0);
+    EXPECT_EQ(out, u"new");
+}
+
+TEST_F(DirectLookup, TitleKeysComeFromTheLoadedTable) {
+    dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nPRODUCT_NAME=Suite\nMAIN_TITLE=English\n");
+    dir_.Write("QXResKor.ini",
+               qxtest::Utf16Le(u"\xFEFF[STRINGTABLE]\nPRODUCT_NAME=Korean\nMAIN_TITLE=Main\n"));
+    std::u16string out;
+    // Before any load: 1 with the buffer cleared.
+    EXPECT_EQ(Ex(1, 3, u"MAIN_TITLE", out, 8), 1);
+    EXPECT_EQ(out, std::u16string(8, u'\0'));
+    ASSERT_EQ(c_.SetResourceInfo(1, 1), 0);
+    EXPECT_EQ(Ex(1, 3, u"MAIN_TITLE", out), 0);
+    EXPECT_EQ(out, u"Korean\nMain\n");
+    EXPECT_EQ(qx::WView(c_.TitleBuffer), u"Korean\nMain\n");
+    EXPECT_EQ(Ex(1, 3, u"SUB_TITLE", out), 1);  // the table lacks it
+    EXPECT_EQ(Ex(1, 3, u"MAIN_TITLE", out, 12), 16003);
+}
+
+TEST_F(DirectLookup, OtherTypesReadTheBareKoreanName) {
+    // A bare name is opened where the profile service looks for it: here
+    // (POSIX) the current directory; on Windows the Windows directory.
+    std::u16string out;
+    EXPECT_EQ(Ex(2, 3, u"ZZ_NOT_A_KEY_ANYWHERE", out), 0);
+    EXPECT_EQ(out, u"Resource Error");
+}
+
+}  // namespace
