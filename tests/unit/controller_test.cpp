@@ -7,6 +7,7 @@
 
 #include "api/controller.h"
 #include "api/default_folder.h"
+#include "platform/fault.h"
 #include "platform/path.h"
 #include "platform/test_roots.h"
 #include "unit/support.h"
@@ -99,7 +100,10 @@ TEST_F(ControllerTest, PathsByTypeAndLanguage) {
     EXPECT_EQ(c_->ResourcePathBuilder(1, 3, nullptr), 16003);
     // No folder set and none to be found: the file name alone.
     ASSERT_EQ(c_->SetResourceFolderPath(u"", 1), 0);
+    qx::platform::ArmFault(qx::platform::Fault::kRegistry, 1);
+    qx::platform::ArmFault(qx::platform::Fault::kWindowsDirectory, 1);
     EXPECT_EQ(Path(*c_, 1, 3), u"QXResEng.ini");
+    qx::platform::DisarmAllFaults();
 }
 
 TEST_F(ControllerTest, FolderPathIsRefusedUnlessItFitsWhole) {
