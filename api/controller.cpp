@@ -9,10 +9,19 @@ namespace qx {
 
 int32_t ResourceTypeValidator(int32_t type) {
     switch (type) {
-    case 1: case 2: case 4: case 8: case 16: case 32: case 256: case 512: case 768: case 4096:
-        return 0;
-    default:
-        return kInvalidCode;
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 32:
+        case 256:
+        case 512:
+        case 768:
+        case 4096:
+            return 0;
+        default:
+            return kInvalidCode;
     }
 }
 
@@ -35,7 +44,9 @@ ResourceController& Controller() {
     return controller;
 }
 
-bool IsTitleKey(const char16_t* key) { return StrStr(key, u"TITLE") != nullptr; }
+bool IsTitleKey(const char16_t* key) {
+    return StrStr(key, u"TITLE") != nullptr;
+}
 
 int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t count) {
     if (!path || count == 0) return kNullArgument;
@@ -55,8 +66,10 @@ int32_t ResourceController::ResourcePathBuilder(int32_t type, int32_t language, 
         return kOk;
     }
     char16_t folder[platform::kMaxPathUnits] = {};
-    if (ResourceFolder[0]) std::memcpy(folder, ResourceFolder, sizeof folder);
-    else DefaultFolderResolver(folder, platform::kMaxPathUnits);
+    if (ResourceFolder[0])
+        std::memcpy(folder, ResourceFolder, sizeof folder);
+    else
+        DefaultFolderResolver(folder, platform::kMaxPathUnits);
     std::memcpy(out, folder, sizeof folder);
     platform::PathAppend(out, LanguageCatalogue(language).file_name);
     return kOk;

@@ -29,7 +29,8 @@ uint32_t DefaultFolderResolver(char16_t* buffer, uint32_t capacity) {
     const uint32_t w = platform::WindowsDirectoryProvider()(buffer, capacity);
     if (w == 0) return 0;
     const char16_t sep = platform::PathSeparator();
-    const char16_t sub[] = {sep, u'T', u'a', u'l', u'v', u'e', u'r', u'n', sep, u'P', u'L', u'V', 0};
+    const char16_t sub[] = {sep,  u'T', u'a', u'l', u'v', u'e', u'r',
+                            u'n', sep,  u'P', u'L', u'V', 0};
     const uint32_t sub_len = 12;
     if (w + sub_len >= capacity) return 0;
     std::memcpy(buffer + w, sub, sizeof sub);

@@ -6,9 +6,15 @@
 
 namespace {
 
-const char16_t* In(const qxres_wchar* s) { return reinterpret_cast<const char16_t*>(s); }
-char16_t* Out(qxres_wchar* s) { return reinterpret_cast<char16_t*>(s); }
-const qxres_wchar* Back(const char16_t* s) { return reinterpret_cast<const qxres_wchar*>(s); }
+const char16_t* In(const qxres_wchar* s) {
+    return reinterpret_cast<const char16_t*>(s);
+}
+char16_t* Out(qxres_wchar* s) {
+    return reinterpret_cast<char16_t*>(s);
+}
+const qxres_wchar* Back(const char16_t* s) {
+    return reinterpret_cast<const qxres_wchar*>(s);
+}
 
 static_assert(sizeof(qxres_wchar) == sizeof(char16_t), "qxres_wchar must be 16 bits");
 

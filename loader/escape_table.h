@@ -11,9 +11,8 @@ struct Escape {
 };
 
 inline constexpr Escape kEscapeTable[] = {
-    {u'a', u'\a'},  {u'b', u'\b'},  {u'f', u'\f'}, {u'n', u'\n'},
-    {u'r', u'\r'},  {u't', u'\t'},  {u'v', u'\v'}, {u'\'', u'\''},
-    {u'"', u'"'},   {u'\\', u'\\'}, {u'?', u'?'},
+    {u'a', u'\a'}, {u'b', u'\b'},  {u'f', u'\f'}, {u'n', u'\n'},  {u'r', u'\r'}, {u't', u'\t'},
+    {u'v', u'\v'}, {u'\'', u'\''}, {u'"', u'"'},  {u'\\', u'\\'}, {u'?', u'?'},
 };
 
 }  // namespace qx

@@ -50,7 +50,8 @@ bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out) {
     const size_t key_len = key_end ? static_cast<size_t>(key_end - (line + k)) : len - k;
     if (key_len == 0) return false;
     out.key = WView(line + k, key_len);
-    out.value = key_end ? WView(key_end + 1, static_cast<size_t>(line + len - (key_end + 1))) : WView();
+    out.value =
+        key_end ? WView(key_end + 1, static_cast<size_t>(line + len - (key_end + 1))) : WView();
     return true;
 }
 

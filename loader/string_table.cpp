@@ -56,7 +56,8 @@ void StringTable::AddAll(std::vector<Entry>& entries) {
             entries[i].key = WView();  // marks: already held
             continue;
         }
-        need += (entries[i].key.size() + entries[i].value.size() + 2) * sizeof(char16_t) + kNodeBytes;
+        need +=
+            (entries[i].key.size() + entries[i].value.size() + 2) * sizeof(char16_t) + kNodeBytes;
         ++fresh;
     }
     if (!fresh) return;
@@ -73,8 +74,10 @@ void StringTable::AddAll(std::vector<Entry>& entries) {
         if (!first && e.key == previous) continue;
         first = false;
         previous = e.key;
-        auto* k = static_cast<char16_t*>(arena_.allocate((e.key.size() + 1) * 2, alignof(char16_t)));
-        auto* v = static_cast<char16_t*>(arena_.allocate((e.value.size() + 1) * 2, alignof(char16_t)));
+        auto* k =
+            static_cast<char16_t*>(arena_.allocate((e.key.size() + 1) * 2, alignof(char16_t)));
+        auto* v =
+            static_cast<char16_t*>(arena_.allocate((e.value.size() + 1) * 2, alignof(char16_t)));
         std::memcpy(k, e.key.data(), e.key.size() * 2);
         k[e.key.size()] = 0;
         std::memcpy(v, e.value.data(), e.value.size() * 2);

@@ -14,7 +14,8 @@ bool ResourceController::TitleComposer(WView key_value) {
     const WView product = *Table.Find(kProductName);
     if (product.size() + key_value.size() > kTitleUnits - 1) return false;
     std::memcpy(TitleBuffer, product.data(), product.size() * sizeof(char16_t));
-    std::memcpy(TitleBuffer + product.size(), key_value.data(), key_value.size() * sizeof(char16_t));
+    std::memcpy(TitleBuffer + product.size(), key_value.data(),
+                key_value.size() * sizeof(char16_t));
     return true;
 }
 

@@ -66,8 +66,7 @@ int32_t ResourceController::AllLanguageComparison(const char16_t* text, const ch
                                                   int32_t type) {
     if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return kNullArgument;
     const WView t(text);
-    return AllLanguagePass(key, type, [&](WView value) { return value == t; }) ? kMatched
-                                                                                     : kOk;
+    return AllLanguagePass(key, type, [&](WView value) { return value == t; }) ? kMatched : kOk;
 }
 
 }  // namespace qx

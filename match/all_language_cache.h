@@ -17,7 +17,7 @@ class AllLanguageCache {
 public:
     struct Values {
         std::array<std::u16string, 9> text;  // index language - 1
-        uint16_t present = 0;                 // bit language - 1: the slot was read
+        uint16_t present = 0;                // bit language - 1: the slot was read
         bool Has(int32_t language) const { return present & (1u << (language - 1)); }
     };
 

@@ -31,7 +31,9 @@ namespace {
 int g_countdown[static_cast<int>(Fault::kCount)] = {};
 }
 
-void ArmFault(Fault fault, int nth) { g_countdown[static_cast<int>(fault)] = nth; }
+void ArmFault(Fault fault, int nth) {
+    g_countdown[static_cast<int>(fault)] = nth;
+}
 
 void DisarmAllFaults() {
     for (int& c : g_countdown) c = 0;

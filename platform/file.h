@@ -1,7 +1,7 @@
 // Reading whole files, and their stamps for change detection.
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 namespace qx::platform {
 

@@ -20,9 +20,12 @@ size_t Utf8ToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity)
         }
         int len = 0;
         unsigned cp = 0, min = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2, cp = c & 0x1F, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3, cp = c & 0x0F, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4, cp = c & 0x07, min = 0x10000;
         int i = 1;
         for (; len && i < len; ++i) {
             if (s + i >= end || (s[i] & 0xC0) != 0x80) break;

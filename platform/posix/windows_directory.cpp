@@ -24,7 +24,9 @@ uint32_t PosixWindowsDirectory(char16_t* buffer, uint32_t capacity) {
 }
 }  // namespace
 
-WindowsDirectoryFn WindowsDirectoryProvider() { return &PosixWindowsDirectory; }
+WindowsDirectoryFn WindowsDirectoryProvider() {
+    return &PosixWindowsDirectory;
+}
 
 }  // namespace qx::platform
 

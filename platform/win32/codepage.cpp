@@ -25,7 +25,8 @@ bool AnsiText::Convert(const char16_t* source) {
         if (!heap_) return false;
         data_ = heap_.get();
     }
-    if (WideCharToMultiByte(kThreadAnsi, 0, src, n, data_, static_cast<int>(room), nullptr, nullptr))
+    if (WideCharToMultiByte(kThreadAnsi, 0, src, n, data_, static_cast<int>(room), nullptr,
+                            nullptr))
         return true;
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
     const int need = WideCharToMultiByte(kThreadAnsi, 0, src, n, nullptr, 0, nullptr, nullptr);

@@ -10,7 +10,9 @@
 namespace qx::platform {
 
 namespace {
-const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
+const wchar_t* W(const char16_t* s) {
+    return reinterpret_cast<const wchar_t*>(s);
+}
 
 // FILETIME counts 100 ns from 1601; the stamps count ns from 1970.
 int64_t UnixNs(const FILETIME& ft) {
@@ -73,7 +75,9 @@ int64_t NowNs() {
     return UnixNs(ft);
 }
 
-char16_t PathSeparator() { return u'\\'; }
+char16_t PathSeparator() {
+    return u'\\';
+}
 
 // The system service opens a name without a folder in the Windows directory.
 bool ResolveProfilePath(const char16_t* path, char16_t* out) {

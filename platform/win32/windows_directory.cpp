@@ -23,7 +23,9 @@ uint32_t CallSystem(char16_t* buffer, uint32_t capacity) {
     return g_system_fn(reinterpret_cast<wchar_t*>(buffer), capacity);
 }
 
-uint32_t Failing(char16_t*, uint32_t) { return 0; }
+uint32_t Failing(char16_t*, uint32_t) {
+    return 0;
+}
 
 }  // namespace
 
