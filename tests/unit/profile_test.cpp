@@ -92,6 +92,9 @@ TEST(ProfileRules, MissingFileOrSectionAndNoDefault) {
     EXPECT_EQ(Get(s, qxtest::U16(file), "A", nullptr), "");
     EXPECT_EQ(Get(s, dir.WPath("missing.ini"), "A"), "DEF");
     EXPECT_EQ(Get(s, dir.wpath(), "A"), "DEF");  // a folder is no file
+    // Blanks inside the brackets do not count.
+    const std::string spaced = dir.Write("b.ini", "[ \tStringTable ]\nA=1\n");
+    EXPECT_EQ(Get(s, qxtest::U16(spaced), "A"), "1");
 }
 
 TEST(ProfileRules, ValuesAreCutTo1023BytesAsTheSystemCutsThem) {
