@@ -1,0 +1,144 @@
+// The profile service's line rules, shared by the service (profile.cpp) and its
+// inspection (profile_inspect.cpp) so that both read a file the same way.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace qx::platform::detail {
+
+struct Span {
+    const char* p;
+    size_t n;
+};
+
+// One key line split: the key up to "=" (or the whole line when it has none),
+// blanks before "=" and after it removed.
+struct KeyLine {
+    Span key;
+    Span value;
+    bool has_value;  // false for a line without "=": it answers the default
+};
+
+// Blanks as the system service trims them; U+001A counts as one.
+inline bool IsBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
+}
+inline bool IsLineEnd(unsigned char c) { return c == '\n' || c == '\r'; }
+inline unsigned char Fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+inline bool EqualFold(const char* a, size_t an, const char* b, size_t bn) {
+    if (an != bn) return false;
+    for (size_t i = 0; i < an; ++i)
+        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Trims blanks on both sides of a name the caller asks for.
+inline Span TrimName(const char* s) {
+    size_t n = std::strlen(s);
+    while (n && IsBlank(static_cast<unsigned char>(*s))) ++s, --n;
+    while (n && IsBlank(static_cast<unsigned char>(s[n - 1]))) --n;
+    return {s, n};
+}
+
+// One line of a file as the service sees it, blanks at both ends removed.
+struct Line {
+    const char* begin;
+    const char* end;
+};
+
+// Splits [p, end) into lines at LF or CR and calls f(line) for each non-blank
+// one until f returns false. Gives where the scan stopped.
+template <class F>
+const char* ForEachLine(const char* p, const char* end, F f) {
+    while (p < end) {
+        const char* e = p;
+        while (e < end && !IsLineEnd(static_cast<unsigned char>(*e))) ++e;
+        const char* next = e < end ? e + 1 : e;
+        const char* b = p;
+        while (b < e && IsBlank(static_cast<unsigned char>(*b))) ++b;
+        const char* t = e;
+        while (t > b && IsBlank(static_cast<unsigned char>(t[-1]))) --t;
+        if (b < t && !f(Line{b, t}, e)) return p;
+        p = next;
+    }
+    return p;
+}
+
+// A section header is "[" first and a "]" anywhere after it; the name runs to
+// the last "]" of the line, blanks at both ends removed as the system does.
+inline bool SectionName(const Line& l, const char* raw_end, Span& name) {
+    if (*l.begin != '[') return false;
+    for (const char* close = raw_end; close > l.begin + 1; --close) {
+        if (close[-1] == ']') {
+            const char* b = l.begin + 1;
+            const char* e = close - 1;
+            while (b < e && IsBlank(static_cast<unsigned char>(*b))) ++b;
+            while (e > b && IsBlank(static_cast<unsigned char>(e[-1]))) --e;
+            name = {b, static_cast<size_t>(e - b)};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Gives false for lines that hold no key: comments (";" first).
+inline bool SplitKeyLine(const Line& l, KeyLine& out) {
+    if (*l.begin == ';') return false;
+    const char* eq = static_cast<const char*>(std::memchr(l.begin, '=', l.end - l.begin));
+    const char* ke = eq ? eq : l.end;
+    while (ke > l.begin && IsBlank(static_cast<unsigned char>(ke[-1]))) --ke;
+    out.key = {l.begin, static_cast<size_t>(ke - l.begin)};
+    out.has_value = eq != nullptr;
+    out.value = {l.end, 0};
+    if (eq) {
+        const char* v = eq + 1;
+        while (v < l.end && IsBlank(static_cast<unsigned char>(*v))) ++v;
+        out.value = {v, static_cast<size_t>(l.end - v)};
+    }
+    return true;
+}
+
+// Locates the body of the first section called `section`: [begin, end).
+inline bool FindSection(const char* data, size_t size, Span section, const char*& body,
+                        const char*& body_end) {
+    const char* end = data + size;
+    body = nullptr;
+    body_end = end;
+    ForEachLine(data, end, [&](const Line& l, const char* raw_end) {
+        Span name;
+        if (!SectionName(l, raw_end, name)) return true;
+        if (body) {
+            body_end = l.begin;
+            return false;
+        }
+        if (EqualFold(name.p, name.n, section.p, section.n))
+            body = raw_end < end ? raw_end + 1 : raw_end;
+        return true;
+    });
+    return body != nullptr;
+}
+
+// Copies a value as the system service does: a value wrapped in one pair of
+// matching quotes loses them, and a quoted value cut by the buffer loses its
+// last kept byte too (kept for byte-exact agreement).
+inline size_t CopyValue(const char* v, size_t n, char* out, size_t cap) {
+    n = strnlen(v, n);
+    char quote = 0;
+    if (n > 1 && (v[0] == '\'' || v[0] == '"') && v[n - 1] == v[0]) {
+        quote = v[0];
+        ++v;
+        --n;
+    }
+    size_t k = n < cap - 1 ? n : cap - 1;
+    std::memcpy(out, v, k);
+    out[k] = 0;
+    if (quote && cap >= n && k > 0) out[--k] = 0;
+    return k;
+}
+
+}  // namespace qx::platform::detail
