@@ -28,7 +28,8 @@ bool DecodeText(const char* bytes, size_t size, std::vector<char16_t>& text) {
     } else {
         n = size / 2;
         text.resize(n);
-        std::memcpy(text.data(), bytes, n * 2);  // both platforms are little-endian
+        // An empty file has no storage on either side: memcpy takes no null.
+        if (n) std::memcpy(text.data(), bytes, n * 2);  // both platforms are little-endian
     }
     // Text-mode rules in one pass: CR LF to LF, U+001A ends the text.
     char16_t* t = text.data();

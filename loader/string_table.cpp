@@ -80,7 +80,8 @@ void StringTable::AddAll(std::vector<Entry>& entries) {
             static_cast<char16_t*>(arena_.allocate((e.value.size() + 1) * 2, alignof(char16_t)));
         std::memcpy(k, e.key.data(), e.key.size() * 2);
         k[e.key.size()] = 0;
-        std::memcpy(v, e.value.data(), e.value.size() * 2);
+        // A line without a second "=" has a value with no storage: memcpy takes no null.
+        if (!e.value.empty()) std::memcpy(v, e.value.data(), e.value.size() * 2);
         v[e.value.size()] = 0;
         hint = map_.emplace_hint(hint, WView(k, e.key.size()), WView(v, e.value.size()));
         ++hint;
