@@ -1,0 +1,72 @@
+# What `cmake --install` puts where: the library (on Windows the DLL, its
+# import library and the module-definition file), the public header,
+# qxres-check, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
+# and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(QXRES_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qxres)
+
+# The include directory of installed consumers. The root names it before
+# GNUInstallDirs is included, so on a first configure it came out empty: put
+# the real one in its place.
+get_target_property(qxres_include_dirs qxres INTERFACE_INCLUDE_DIRECTORIES)
+list(FILTER qxres_include_dirs EXCLUDE REGEX "^\\$<INSTALL_INTERFACE:")
+list(APPEND qxres_include_dirs "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+set_target_properties(qxres PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${qxres_include_dirs}")
+
+install(TARGETS qxres EXPORT qxresTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}          # qxres.dll
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}          # libqxres.so and its version links
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}          # libqxres.dll.a, the import library
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  # Lets other toolchains make their own import library from the fixed ordinals.
+  install(FILES ${PROJECT_SOURCE_DIR}/api/qxres.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+if(TARGET qxres-check)
+  install(TARGETS qxres-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The CMake package.
+install(EXPORT qxresTargets NAMESPACE qxres:: DESTINATION ${QXRES_CMAKE_DIR}
+  FILE qxresTargets.cmake)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake.in [=[
+# find_package(qxres CONFIG): the imported target qxres::qxres.
+@PACKAGE_INIT@
+include("${CMAKE_CURRENT_LIST_DIR}/qxresTargets.cmake")
+check_required_components(qxres)
+]=])
+configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake INSTALL_DESTINATION ${QXRES_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/qxresConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/qxresConfigVersion.cmake DESTINATION ${QXRES_CMAKE_DIR})
+
+# The pkg-config file finds its prefix from where it lies, so an install
+# moved with `cmake --install --prefix` or copied elsewhere stays usable.
+set(qxres_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(qxres_pc_prefix "${CMAKE_INSTALL_PREFIX}")
+  set(qxres_pc_libdir "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(qxres_pc_includedir "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH qxres_pc_up /root/${qxres_pc_dir} /root)
+  string(REGEX REPLACE "/$" "" qxres_pc_up "${qxres_pc_up}")
+  set(qxres_pc_prefix "\${pcfiledir}/${qxres_pc_up}")
+  set(qxres_pc_libdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(qxres_pc_includedir "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qxres.pc
+"prefix=${qxres_pc_prefix}
+libdir=${qxres_pc_libdir}
+includedir=${qxres_pc_includedir}
+
+Name: qxres
+Description: Localized user-interface strings for the applications of one product family
+Version: ${PROJECT_VERSION}
+Libs: -L\${libdir} -lqxres
+Cflags: -I\${includedir}
+")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qxres.pc DESTINATION ${qxres_pc_dir})

@@ -1,0 +1,102 @@
+# Installs the build into ${WORK}/prefix, checks the install tree, then builds
+# and runs two hosts against it: a CMake project (find_package) and a C11
+# program compiled with the flags pkg-config gives.
+set(prefix ${WORK}/prefix)
+file(REMOVE_RECURSE ${WORK})
+
+function(run what)
+  cmake_parse_arguments(ARG "" "OUTPUT" "COMMAND" ${ARGN})
+  execute_process(COMMAND ${ARG_COMMAND} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${ARG_COMMAND}\n${out}${err}")
+  endif()
+  if(ARG_OUTPUT)
+    string(REPLACE "\r" "" out "${out}")
+    set(${ARG_OUTPUT} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+run("cmake --install" COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+set(expected ${INCLUDEDIR}/qxres.h ${LIBDIR}/cmake/qxres/qxresConfig.cmake
+  ${LIBDIR}/cmake/qxres/qxresConfigVersion.cmake ${LIBDIR}/cmake/qxres/qxresTargets.cmake
+  ${LIBDIR}/pkgconfig/qxres.pc)
+if(WINDOWS)
+  list(APPEND expected ${BINDIR}/qxres.dll ${LIBDIR}/libqxres.dll.a ${LIBDIR}/qxres.def
+    ${BINDIR}/qxres-check.exe)
+else()
+  list(APPEND expected ${LIBDIR}/libqxres.so ${LIBDIR}/libqxres.so.1 ${BINDIR}/qxres-check)
+endif()
+foreach(f IN LISTS expected)
+  if(NOT EXISTS ${prefix}/${f})
+    message(SEND_ERROR "the install tree lacks ${f}")
+  endif()
+endforeach()
+file(READ ${prefix}/${INCLUDEDIR}/qxres.h installed)
+file(READ ${SOURCE}/../../api/qxres.h source)
+if(NOT installed STREQUAL source)
+  message(SEND_ERROR "the installed qxres.h differs from api/qxres.h")
+endif()
+
+# What both hosts must print for the English file, and German through the
+# profile view (no line break there).
+set(want "SetResourceFolderPath=0
+SetResourceInfo=0
+GetResource=0
+BTN_CANCEL=Cancel\\n
+GetResource(missing)=16000
+GetResourceEX=0
+BTN_CANCEL(DEU)=Abbrechen
+")
+function(check_host what exe)
+  set(dll_dir ${prefix}/${BINDIR})
+  if(WINDOWS)
+    get_filename_component(exe_dir ${exe} DIRECTORY)
+    file(COPY ${dll_dir}/qxres.dll DESTINATION ${exe_dir})
+    run("${what}" COMMAND ${EMULATOR} ${exe} ${FIXTURE} OUTPUT got)
+  else()
+    run("${what}" COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR}
+      ${exe} ${FIXTURE} OUTPUT got)
+  endif()
+  if(NOT got STREQUAL want)
+    message(SEND_ERROR "${what} printed:\n${got}\nexpected:\n${want}")
+  endif()
+endfunction()
+
+# 1. A CMake project: find_package(qxres CONFIG REQUIRED), qxres::qxres.
+set(configure ${CMAKE_COMMAND} -S ${SOURCE}/project -B ${WORK}/cmake-host -G ${GENERATOR}
+  -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
+if(WINDOWS)
+  # The toolchain searches packages only below its own root: name the one.
+  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
+    -Dqxres_DIR=${prefix}/${LIBDIR}/cmake/qxres)
+else()
+  list(APPEND configure -DCMAKE_PREFIX_PATH=${prefix})
+endif()
+run("configuring the CMake host" COMMAND ${configure})
+run("building the CMake host" COMMAND ${CMAKE_COMMAND} --build ${WORK}/cmake-host)
+if(WINDOWS)
+  check_host("the CMake host" ${WORK}/cmake-host/consumer.exe)
+else()
+  check_host("the CMake host" ${WORK}/cmake-host/consumer)
+endif()
+
+# 2. A C11 program with pkg-config's flags: the header is strict C.
+if(NOT PKG_CONFIG)
+  message(FATAL_ERROR "pkg-config is needed for this test (Debian package pkgconf)")
+endif()
+run("pkg-config" COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/${LIBDIR}/pkgconfig
+  PKG_CONFIG_PATH= ${PKG_CONFIG} --cflags --libs qxres OUTPUT flags)
+string(STRIP "${flags}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+if(WINDOWS)
+  set(c_host ${WORK}/c-host/c_consumer.exe)
+  set(extra -static-libgcc)
+else()
+  set(c_host ${WORK}/c-host/c_consumer)
+  set(extra "")
+endif()
+file(MAKE_DIRECTORY ${WORK}/c-host)
+run("compiling the C host" COMMAND ${CC} -std=c11 -Wall -Wextra -Werror -pedantic
+  ${SOURCE}/c_consumer.c ${flags} ${extra} -o ${c_host})
+check_host("the C host" ${c_host})

@@ -1,0 +1,23 @@
+# Runs the built qxres-check on fixture folders and files and checks each exit
+# status and the summary line it prints.
+# -DTOOL=<program> -DEMULATOR=<runner or empty> -DFIXTURES=<tests/fixtures/check>
+set(failures 0)
+function(expect status summary)
+  execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\r" "" out "${out}")
+  if(NOT rc STREQUAL "${status}")
+    message(SEND_ERROR "qxres-check ${ARGN}: exit status ${rc}, expected ${status}\n${out}${err}")
+  elseif(NOT out MATCHES "${summary}")
+    message(SEND_ERROR "qxres-check ${ARGN}: output lacks '${summary}'\n${out}${err}")
+  endif()
+endfunction()
+
+expect(0 "9 files, 0 errors, 0 warnings: clean\n$" ${FIXTURES}/clean)
+expect(0 "9 files, 0 errors, 0 warnings: clean\n$" --strict ${FIXTURES}/clean)
+expect(0 "1 file, 0 errors, 2 warnings\n$" ${FIXTURES}/broken/quoted_value.ini)
+expect(1 "1 file, 0 errors, 2 warnings\n$" --strict ${FIXTURES}/broken/quoted_value.ini)
+expect(2 "1 file, 3 errors, 0 warnings\n$" ${FIXTURES}/broken/blank_in_key.ini)
+expect(2 "\"exit_status\": 2" --json ${FIXTURES}/broken/blank_in_key.ini)
+expect(2 "6 errors" ${FIXTURES}/coverage)
+expect(3 "^$" --no-such-option ${FIXTURES}/clean)

@@ -1,0 +1,562 @@
+// The checks: each file goes once through the loader's pieces and once through
+// the profile view's line rules, and the two readings are compared line by line.
+#include "tools/check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "api/codes.h"
+#include "api/controller.h"
+#include "loader/escape_table.h"
+#include "loader/inspect.h"
+#include "lookup/profile_string_reader.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/profile_inspect.h"
+
+namespace qxcheck {
+
+using qx::LoaderRead;
+using qx::platform::kNoIndex;
+using qx::platform::ProfileInspection;
+using qx::platform::ProfileKeyLine;
+
+std::string Utf8(const std::u16string& s) {
+    std::string out(qx::platform::Utf16ToUtf8(s.data(), s.size(), nullptr, 0), '\0');
+    qx::platform::Utf16ToUtf8(s.data(), s.size(), out.data(), out.size());
+    return out;
+}
+
+namespace {
+
+std::u16string Utf16(const std::string& s) {
+    std::u16string out(qx::platform::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
+    qx::platform::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
+    return out;
+}
+
+// A key or value as a message shows it: quoted, control characters spelled
+// out, long ones cut.
+std::string Quote(const std::u16string& s, size_t max = 40) {
+    std::u16string shown;
+    const size_t n = std::min(s.size(), max);
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        const char* named = c == u'"'    ? "\\\""
+                            : c == u'\\' ? "\\\\"
+                            : c == u'\n' ? "\\n"
+                            : c == u'\r' ? "\\r"
+                            : c == u'\t' ? "\\t"
+                                         : nullptr;
+        if (named) {
+            for (const char* p = named; *p; ++p) shown += static_cast<char16_t>(*p);
+        } else if (c < 0x20 || c == 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            for (char h : {'\\', 'x', kHex[c >> 4], kHex[c & 15]})
+                shown += static_cast<char16_t>(h);
+        } else {
+            shown += c;
+        }
+    }
+    return "\"" + Utf8(shown) + (s.size() > max ? "\"..." : "\"");
+}
+
+std::string Quote(const std::string& utf8) {
+    return Quote(Utf16(utf8));
+}
+
+std::string Line(size_t line) {
+    return "line " + std::to_string(line);
+}
+
+bool IsKeyBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+// Blanks as the profile view trims them.
+bool IsProfileBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == 0x1A;
+}
+
+std::u16string WithoutLineEnd(std::u16string s) {
+    if (!s.empty() && s.back() == u'\n') s.pop_back();
+    return s;
+}
+
+bool HasUnit(const std::u16string& s, char16_t c) {
+    return s.find(c) != std::u16string::npos;
+}
+
+struct Checker {
+    FileReport& f;
+    const qx::LoaderInspection& li;
+    const qx::StringTable& table;
+    const ProfileInspection& pi;
+
+    std::vector<size_t> host;                            // reads whose key a host asks for
+    std::unordered_map<std::u16string, size_t> first;    // key -> read of its first line
+    std::unordered_map<size_t, size_t> read_at_line;     // line -> entry read starting it
+    std::unordered_map<size_t, size_t> profile_at_line;  // line -> first profile key line
+
+    void Add(size_t line, Severity s, const char* kind, const std::u16string& key,
+             std::string message) {
+        f.problems.push_back({line, s, kind, key, std::move(message)});
+    }
+
+    void Run();
+    void ReadChecks(size_t i);
+    void KeyChecks(size_t i);
+    void CompareValues(const LoaderRead& r, const ProfileKeyLine& w);
+    void LongLine(size_t i);
+    std::string Where(const LoaderRead& r) const;
+};
+
+void Checker::LongLine(size_t i) {
+    const LoaderRead& head = li.reads[i];
+    size_t units = 0, j = i;
+    std::u16string extra_key;
+    for (; j < li.reads.size() && li.reads[j].line == head.line; ++j) {
+        units += li.reads[j].units;
+        if (j > i && li.reads[j].is_entry && extra_key.empty()) extra_key = li.reads[j].key;
+    }
+    const bool only_break = units == qx::kMaxReadUnits + 1 && j == i + 2;
+    std::string msg = "the line has " + std::to_string(units) +
+                      " units with its line break, more than the loader's 2047 per read: ";
+    if (head.is_entry)
+        msg += only_break ? "GetResource gives " + Quote(head.key) + " without its line break"
+                          : "GetResource gives " + Quote(head.key) + " only the first " +
+                                std::to_string(head.text.size()) + " units of the line";
+    else
+        msg += "it is read in pieces";
+    if (!only_break) msg += "; the rest is read as a line of its own";
+    if (!extra_key.empty()) msg += ", which adds the key " + Quote(extra_key);
+    const bool lost = head.is_entry || !extra_key.empty();
+    Add(head.line, lost ? Severity::kError : Severity::kWarning, "long-line", head.key, msg);
+}
+
+void Checker::ReadChecks(size_t i) {
+    const LoaderRead& r = li.reads[i];
+    if (r.part == 0 && !r.ends_line) LongLine(i);
+    if (r.cut_at_nul)
+        Add(r.line, Severity::kWarning, "nul-in-line", r.key,
+            "a U+0000 at unit " + std::to_string(r.text.size() + 1) +
+                " of the line: the loader ignores the rest of the line");
+    const size_t cr = r.text.find(u'\r');
+    if (cr != std::u16string::npos) {
+        // CR LF is decoded to LF; any CR left is text to the loader but a line
+        // end to the profile view.
+        bool inside = false;
+        for (size_t k = cr; k < r.text.size(); ++k)
+            if (r.text[k] == u'\r' && k + 1 < r.text.size() && r.text[k + 1] != u'\n')
+                inside = true;
+        if (inside)
+            Add(r.line, Severity::kError, "cr-in-line", r.key,
+                "a CR without LF inside the line: the loader reads on past it, so the text "
+                "after it joins this line's value; the profile view ends the line there");
+        else
+            Add(r.line, Severity::kWarning, "cr-in-line", r.key,
+                "the line ends in CR CR LF (or a lone CR): GetResource's value ends with a CR");
+    }
+}
+
+std::string Checker::Where(const LoaderRead& r) const {
+    auto at = profile_at_line.find(r.line);
+    if (at == profile_at_line.end()) return "the profile view sees no key on this line";
+    const ProfileKeyLine& k = pi.keys[at->second];
+    if (k.in_view) return "the profile view reads this line's key as " + Quote(k.key);
+    if (k.section == kNoIndex) return "it stands before the first section";
+    const auto& header = pi.sections[k.section];
+    std::u16string upper = Utf16(header.name);
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    if (upper == u"STRINGTABLE")
+        return "it stands in a second [" + header.name + "] at " + Line(header.line) +
+               "; the profile view reads only the first, at " + Line(pi.sections[pi.view].line);
+    return "it stands in section [" + header.name + "] at " + Line(header.line);
+}
+
+void Checker::KeyChecks(size_t i) {
+    const LoaderRead& r = li.reads[i];
+    const std::u16string& key = r.key;
+
+    if (IsKeyBlank(key.back())) {
+        size_t n = key.size();
+        while (n && IsKeyBlank(key[n - 1])) --n;
+        const std::u16string bare = key.substr(0, n);
+        const bool tab = HasUnit(key.substr(n), u'\t');
+        Add(r.line, Severity::kError, "blank-in-key", key,
+            std::string(tab ? "a tab" : "a second space") + " before \"=\" stays in the key " +
+                Quote(key) + " (the loader drops exactly one space there): GetResource(" +
+                Quote(bare) + ") finds nothing");
+    } else if (IsKeyBlank(key.front())) {
+        size_t b = 0;
+        while (b < key.size() && IsKeyBlank(key[b])) ++b;
+        Add(r.line, Severity::kError, "blank-in-key", key,
+            "the key " + Quote(key) + " begins with a blank, which the loader keeps: GetResource(" +
+                Quote(key.substr(b)) + ") finds nothing");
+    }
+    if (std::any_of(key.begin(), key.end(), [](char16_t c) { return c >= 0x80; }))
+        Add(r.line, Severity::kWarning, "non-ascii-key", key,
+            "the key " + Quote(key) +
+                " is not ASCII: GetResourceEX converts it to the ANSI code "
+                "page on Windows, so unless that code page is UTF-8 the profile view does not find "
+                "it");
+
+    if (pi.view == kNoIndex) return;  // reported once for the file
+    // GetResourceEX composes a title from the loaded table, not from the file.
+    if (qx::IsTitleKey(key.c_str())) return;
+    const size_t ans = pi.Answer(Utf8(key));
+    if (ans == kNoIndex) {
+        Add(r.line, Severity::kWarning, "outside-section", key,
+            "only the loader sees " + Quote(key) + " (" + Where(r) +
+                "): GetResource finds it, GetResourceEX gives \"Resource Error\"");
+        return;
+    }
+    const ProfileKeyLine& w = pi.keys[ans];
+    if (w.line == r.line) {
+        CompareValues(r, w);
+        return;
+    }
+    // A line of the view that does not answer is reported as a duplicate.
+    auto own = profile_at_line.find(r.line);
+    if (own != profile_at_line.end() && pi.keys[own->second].in_view) return;
+    // The same key given again later is reported there.
+    auto later = read_at_line.find(w.line);
+    if (later != read_at_line.end() && li.reads[later->second].key == key) return;
+    Add(r.line, Severity::kWarning, "outside-section", key,
+        "the loader takes " + Quote(key) + " from here (" + Where(r) + "), the profile view from " +
+            Line(w.line) + " (" + Quote(w.key) +
+            "): GetResource and GetResourceEX give different values");
+}
+
+void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
+    const std::string kept = qx::platform::ProfileValue(w.value, qx::kProfileReadBytes);
+    const std::string whole = qx::platform::ProfileValue(w.value, w.value.size() + 2);
+    if (whole.size() > kept.size())
+        Add(r.line, Severity::kWarning, "long-value", r.key,
+            "the value of " + Quote(r.key) + " is " + std::to_string(whole.size()) +
+                " bytes: GetResourceEX gives only the first " + std::to_string(kept.size()) +
+                " (GetResource gives it whole)");
+
+    qx::platform::Utf8Decoded decoded;
+    decoded.Decode(kept.data(), kept.size());
+    const std::u16string ex(decoded.c_str(), decoded.size());
+    const std::u16string plain = WithoutLineEnd(std::u16string(*table.Find(r.key)));
+    if (plain == ex || whole.size() > kept.size()) return;
+
+    const std::u16string raw = WithoutLineEnd(r.text.substr(r.text.find(u'=') + 1));
+    bool explained = HasUnit(raw, u'\r');  // reported as cr-in-line
+    std::string found;
+    for (size_t k = 0; k + 1 < raw.size(); ++k) {
+        if (raw[k] != u'\\') continue;
+        for (const qx::Escape& e : qx::kEscapeTable) {
+            if (raw[k + 1] != e.after_backslash) continue;
+            const std::string seq = Utf8(std::u16string{u'\\', e.after_backslash});
+            if (found.find(seq) == std::string::npos) found += (found.empty() ? "" : " ") + seq;
+            ++k;
+            break;
+        }
+    }
+    if (!found.empty()) {
+        explained = true;
+        Add(r.line, Severity::kWarning, "escape-difference", r.key,
+            "GetResource replaces " + found + " in " + Quote(r.key) +
+                ", GetResourceEX gives the backslashes as written");
+    }
+    size_t b = 0, e = raw.size();
+    while (b < e && IsProfileBlank(raw[b])) ++b;
+    while (e > b && IsProfileBlank(raw[e - 1])) --e;
+    if (b > 0 || e < raw.size()) {
+        explained = true;
+        Add(r.line, Severity::kWarning, "blank-around-value", r.key,
+            std::string("the value of ") + Quote(r.key) + " has " +
+                (b > 0 && e < raw.size() ? "blanks before and after it"
+                 : b > 0                 ? "a blank before it"
+                                         : "a blank after it") +
+                ": GetResource keeps " + (b > 0 && e < raw.size() ? "them" : "it") +
+                ", GetResourceEX trims " + (b > 0 && e < raw.size() ? "them" : "it"));
+    }
+    if (e - b > 1 && (raw[b] == u'"' || raw[b] == u'\'') && raw[e - 1] == raw[b]) {
+        explained = true;
+        Add(r.line, Severity::kWarning, "quoted-value", r.key,
+            "the value of " + Quote(r.key) +
+                " is in quotes: GetResource keeps them, GetResourceEX removes them");
+    }
+    if (!explained)
+        Add(r.line, Severity::kWarning, "value-differs", r.key,
+            "GetResource gives " + Quote(plain) + ", GetResourceEX gives " + Quote(ex));
+}
+
+void Checker::Run() {
+    for (size_t k = 0; k < pi.keys.size(); ++k) profile_at_line.emplace(pi.keys[k].line, k);
+
+    for (size_t i = 0; i < li.reads.size(); ++i) {
+        const LoaderRead& r = li.reads[i];
+        ReadChecks(i);
+        if (r.part > 0) continue;  // a long line's rest: reported with its head
+        size_t b = 0;
+        while (b < r.text.size() && (IsProfileBlank(r.text[b]) || r.text[b] == u'\r')) ++b;
+        if (b == r.text.size() || r.text[b] == u'\n' || r.text[b] == u';') continue;
+        const std::u16string rest = r.text.substr(b);
+        if (rest[0] == u'[' && HasUnit(rest, u']')) continue;  // a section header
+        if (rest[0] == u'=' || !r.is_entry) {
+            std::string msg = rest[0] == u'=' ? "the line begins with \"=\" and names no key"
+                                              : "the line has no \"=\"";
+            msg += r.is_entry ? ": the loader makes the key " + Quote(r.key) + " of it"
+                              : ": the loader ignores it";
+            Add(r.line, Severity::kWarning, "stray-line", r.key, msg);
+            continue;
+        }
+        read_at_line.emplace(r.line, i);
+        auto [it, fresh] = first.emplace(r.key, i);
+        if (fresh) {
+            host.push_back(i);
+            continue;
+        }
+        const LoaderRead& f0 = li.reads[it->second];
+        std::string msg = Quote(r.key) + " is given again (first at " + Line(f0.line) +
+                          "): GetResource gives the value of " + Line(f0.line) +
+                          " and ignores this one";
+        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(Utf8(r.key));
+        if (ans != kNoIndex && pi.keys[ans].line != f0.line)
+            msg += pi.keys[ans].line == r.line
+                       ? "; GetResourceEX gives this one"
+                       : "; GetResourceEX gives the value of " + Line(pi.keys[ans].line);
+        Add(r.line, Severity::kWarning, "duplicate-key", r.key, msg);
+    }
+    for (size_t i : host) KeyChecks(i);
+
+    // Lines of the view that another line of the same key (ASCII case and
+    // blanks ignored) shadows, where the loader keeps both apart.
+    std::unordered_set<size_t> answered;
+    for (size_t i : host) {
+        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(Utf8(li.reads[i].key));
+        if (ans != kNoIndex) answered.insert(ans);
+    }
+    for (size_t k = 0; k < pi.keys.size(); ++k) {
+        const ProfileKeyLine& d = pi.keys[k];
+        if (!d.in_view || d.key.empty()) continue;
+        const size_t wi = pi.Answer(d.key);
+        if (wi == kNoIndex) continue;  // a key cut by a U+0000
+        const ProfileKeyLine& w = pi.keys[wi];
+        auto dr = read_at_line.find(d.line);
+        auto wr = read_at_line.find(w.line);
+        const std::u16string dkey =
+            dr == read_at_line.end() ? Utf16(d.key) : li.reads[dr->second].key;
+        if (!d.answers) {
+            if (dr != read_at_line.end() && wr != read_at_line.end() &&
+                li.reads[dr->second].key == li.reads[wr->second].key)
+                continue;  // the loader sees the same key twice: reported above
+            Add(d.line, Severity::kWarning, "duplicate-key", dkey,
+                Quote(d.key) + " is the same key as " + Quote(w.key) + " of " + Line(w.line) +
+                    " to the profile view, which ignores ASCII case: GetResourceEX gives the "
+                    "value of " +
+                    Line(w.line) + " for both");
+            continue;
+        }
+        if (!d.has_value || answered.count(k)) continue;
+        std::string msg = "only the profile view sees " + Quote(d.key) +
+                          ": GetResourceEX finds it, GetResource does not";
+        if (li.text_end_line && d.line >= li.text_end_line)
+            msg += " (the loader stops at the U+001A of " + Line(li.text_end_line) + ")";
+        Add(d.line, Severity::kWarning, "profile-only-key", Utf16(d.key), msg);
+    }
+
+    if (pi.view == kNoIndex && !host.empty()) {
+        const bool utf16 = li.encoding == qx::Encoding::kUtf16Le;
+        Add(0, Severity::kError, "no-section", u"",
+            std::string(utf16 ? "the profile view reads a UTF-16 file as bytes and finds no "
+                                "[STRINGTABLE] section"
+                              : "no [STRINGTABLE] section") +
+                ": GetResourceEX gives \"Resource Error\" for all " + std::to_string(host.size()) +
+                " keys" + (utf16 ? " (save the file as UTF-8 with EF BB BF)" : ""));
+    }
+    if (!table.Contains(u"PRODUCT_NAME")) {
+        size_t titles = 0, at = 0;
+        for (size_t i : host) {
+            if (li.reads[i].key.find(u"TITLE") == std::u16string::npos) continue;
+            if (!titles++) at = i;
+        }
+        if (titles)
+            Add(li.reads[at].line, Severity::kError, "title-without-product-name", li.reads[at].key,
+                std::to_string(titles) + " title key" + (titles > 1 ? "s" : "") + " (first " +
+                    Quote(li.reads[at].key) +
+                    ") but no PRODUCT_NAME: loaded alone, this language gives "
+                    "QXRES_KEY_NOT_FOUND for them from GetResource");
+    }
+    if (li.text_end_line && li.text_after_end)
+        Add(li.text_end_line, Severity::kWarning, "ctrl-z", u"",
+            "U+001A ends the text for the loader: nothing after it is loaded (the profile view "
+            "reads on)");
+    if (host.empty())
+        Add(0, Severity::kError, "no-entries", u"",
+            "the loader finds no entries: GetResource gives QXRES_KEY_NOT_FOUND for every key "
+            "of this language");
+
+    for (size_t i : host) f.keys.push_back(li.reads[i].key);
+    std::sort(f.keys.begin(), f.keys.end());
+    std::stable_sort(f.problems.begin(), f.problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+}
+
+// Bytes with no zero byte at all are no UTF-16 text: every UTF-16 line break
+// and "=" has one.
+bool LooksEightBit(const qx::platform::ByteBuffer& bytes) {
+    return bytes.size() >= 2 && !std::memchr(bytes.data(), 0, bytes.size());
+}
+
+FileReport CheckOne(const Target& t) {
+    FileReport f;
+    f.target = t;
+    auto fail = [&](FileEncoding e, size_t line, const std::string& why) {
+        f.encoding = e;
+        f.problems.push_back({line, Severity::kError, "cannot-open", u"",
+                              why + ": SetResourceInfo gives QXRES_NOT_LOADED for this language"});
+        return f;
+    };
+    if (t.path.empty())
+        return fail(FileEncoding::kPathTooLong, 0,
+                    "the path is longer than 259 characters, so the library opens nothing");
+    qx::platform::ByteBuffer bytes;
+    if (!qx::platform::ReadWholeFile(t.path.c_str(), bytes)) {
+        qx::platform::FileStamp stamp;
+        return qx::platform::StatFile(t.path.c_str(), stamp)
+                   ? fail(FileEncoding::kUnreadable, 0, "the file cannot be read")
+                   : fail(FileEncoding::kAbsent, 0, "no such file");
+    }
+    qx::StringTable table;
+    const qx::LoaderInspection li = qx::InspectLoader(bytes.data(), bytes.size(), table);
+    if (!li.decoded)
+        return fail(FileEncoding::kRefused, 1,
+                    "the file begins with FE FF (UTF-16BE), which the "
+                    "loader refuses");
+    const bool marked = bytes.size() >= 2 && static_cast<unsigned char>(bytes.data()[0]) == 0xFF;
+    f.encoding = li.encoding == qx::Encoding::kUtf8 ? FileEncoding::kUtf8Bom
+                 : marked                           ? FileEncoding::kUtf16LeBom
+                                                    : FileEncoding::kUtf16Le;
+    f.opened = true;
+    f.entries = table.size();
+    const ProfileInspection pi =
+        qx::platform::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
+    f.profile_keys = pi.view_keys;
+
+    if (f.encoding == FileEncoding::kUtf16Le && LooksEightBit(bytes)) {
+        f.problems.push_back(
+            {1, Severity::kError, "utf8-without-bom", u"",
+             "no EF BB BF mark on 8-bit text (UTF-8 or a code page): the loader reads it as "
+             "UTF-16LE and finds " +
+                 std::to_string(f.entries) +
+                 " entries, while GetResourceEX reads it as UTF-8; save it as UTF-8 with "
+                 "EF BB BF"});
+        return f;
+    }
+    f.usable = true;
+    Checker{f, li, table, pi, {}, {}, {}, {}}.Run();
+    return f;
+}
+
+}  // namespace
+
+const char* EncodingId(FileEncoding e) {
+    switch (e) {
+        case FileEncoding::kUtf8Bom:
+            return "utf-8-bom";
+        case FileEncoding::kUtf16LeBom:
+            return "utf-16le-bom";
+        case FileEncoding::kUtf16Le:
+            return "utf-16le";
+        case FileEncoding::kRefused:
+            return "refused-fe-ff";
+        case FileEncoding::kAbsent:
+            return "absent";
+        case FileEncoding::kUnreadable:
+            return "unreadable";
+        case FileEncoding::kPathTooLong:
+            return "path-too-long";
+    }
+    return "";
+}
+
+const char* EncodingText(FileEncoding e) {
+    switch (e) {
+        case FileEncoding::kUtf8Bom:
+            return "UTF-8 (EF BB BF)";
+        case FileEncoding::kUtf16LeBom:
+            return "UTF-16LE (FF FE)";
+        case FileEncoding::kUtf16Le:
+            return "UTF-16LE (no mark)";
+        case FileEncoding::kRefused:
+            return "refused (FE FF)";
+        case FileEncoding::kAbsent:
+            return "not found";
+        case FileEncoding::kUnreadable:
+            return "unreadable";
+        case FileEncoding::kPathTooLong:
+            return "path too long";
+    }
+    return "";
+}
+
+std::vector<Target> FolderTargets(const std::u16string& folder) {
+    std::vector<Target> out;
+    for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
+        const qx::Language& lang = qx::LanguageCatalogue(code);
+        // The library's own path joining: a path that does not fit stays empty.
+        char16_t path[qx::platform::kMaxPathUnits] = {};
+        bool fits = folder.size() < qx::platform::kMaxPathUnits;
+        if (fits) std::copy(folder.begin(), folder.end(), path);
+        fits = fits && qx::platform::PathAppend(path, lang.file_name);
+        out.push_back({fits ? path : u"", Utf8(lang.file_name), Utf8(lang.suffix)});
+    }
+    return out;
+}
+
+std::vector<Target> FileTargets(const std::vector<std::u16string>& paths) {
+    std::vector<Target> out;
+    for (const std::u16string& p : paths) {
+        Target t{p, Utf8(p), ""};
+        const size_t slash = p.find_last_of(u"/\\");
+        std::u16string name = p.substr(slash == std::u16string::npos ? 0 : slash + 1);
+        for (char16_t& c : name)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
+            std::u16string file = qx::LanguageCatalogue(code).file_name;
+            for (char16_t& c : file)
+                if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+            if (file == name) t.language = Utf8(qx::LanguageCatalogue(code).suffix);
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+Report Check(const std::vector<Target>& targets, const std::string& folder,
+             const Progress& progress) {
+    Report report;
+    report.folder = folder;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (progress) progress(i, targets.size(), targets[i]);
+        report.files.push_back(CheckOne(targets[i]));
+    }
+    std::set<std::u16string> all;
+    for (const FileReport& f : report.files)
+        if (f.usable) all.insert(f.keys.begin(), f.keys.end());
+    report.all_keys = all.size();
+    for (FileReport& f : report.files) {
+        std::set_difference(all.begin(), all.end(), f.keys.begin(), f.keys.end(),
+                            std::back_inserter(f.missing));
+        for (const Problem& p : f.problems)
+            ++(p.severity == Severity::kError ? report.errors : report.warnings);
+    }
+    return report;
+}
+
+int ExitStatus(const Report& report, bool strict) {
+    if (report.errors) return 2;
+    return strict && report.warnings ? 1 : 0;
+}
+
+}  // namespace qxcheck

@@ -1,0 +1,92 @@
+// qxres-check: what the library makes of a folder of resource files, and where
+// its two readers part: the loader behind GetResource and the profile view
+// ("STRINGTABLE") behind GetResourceEX. Both are the library's own code
+// (loader/inspect.h, platform/profile_inspect.h); nothing here parses a file.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qxcheck {
+
+enum class Severity { kWarning, kError };
+
+struct Problem {
+    size_t line;  // 1-based; 0 for the file as a whole
+    Severity severity;
+    std::string kind;     // a stable name, listed in tools/README.md
+    std::u16string key;   // the key concerned as the loader holds it; empty when none
+    std::string message;  // one line: what a host would see
+};
+
+enum class FileEncoding {
+    kUtf8Bom,     // EF BB BF
+    kUtf16LeBom,  // FF FE
+    kUtf16Le,     // no mark: the loader reads UTF-16LE
+    kRefused,     // FE FF
+    kAbsent,      // no such file (or not a regular file)
+    kUnreadable,
+    kPathTooLong,  // folder and name exceed 259 characters: the library opens nothing
+};
+const char* EncodingId(FileEncoding e);    // "utf-8-bom", ... as in the JSON output
+const char* EncodingText(FileEncoding e);  // "UTF-8 (EF BB BF)", ...
+
+// One file to check.
+struct Target {
+    std::u16string path;   // as the library would open it
+    std::string name;      // as the report shows it (UTF-8)
+    std::string language;  // "KOR" ... "CHT", or "" for a file not named like a language's
+};
+
+struct FileReport {
+    Target target;
+    FileEncoding encoding = FileEncoding::kAbsent;
+    bool opened = false;
+    size_t entries = 0;                   // entries the loader loads
+    size_t profile_keys = 0;              // keys the profile view answers with a value
+    bool usable = false;                  // its keys count in the coverage
+    std::vector<std::u16string> keys;     // keys a host can ask GetResource for, sorted
+    std::vector<std::u16string> missing;  // keys of the other files that it lacks, sorted
+    std::vector<Problem> problems;        // by line
+};
+
+struct Report {
+    std::string folder;  // as given; empty when files were given
+    std::vector<FileReport> files;
+    size_t all_keys = 0;  // keys of all usable files together
+    size_t errors = 0;
+    size_t warnings = 0;
+};
+
+// The nine language files of `folder`, Korean to Traditional Chinese.
+std::vector<Target> FolderTargets(const std::u16string& folder);
+// Files given one by one; a file named like a language file gets its language.
+std::vector<Target> FileTargets(const std::vector<std::u16string>& paths);
+
+// Called before each file is read.
+using Progress = std::function<void(size_t index, size_t count, const Target& target)>;
+
+Report Check(const std::vector<Target>& targets, const std::string& folder,
+             const Progress& progress = {});
+
+// 2 with errors; 1 with warnings only when `strict`; else 0.
+int ExitStatus(const Report& report, bool strict);
+
+struct OutputOptions {
+    bool missing = false;  // list each lacking key
+    bool strict = false;   // for the exit status the JSON states
+};
+std::string FormatText(const Report& report, const OutputOptions& options);
+std::string FormatJson(const Report& report, const OutputOptions& options);
+
+// The command line (arguments without the program name): writes the report to
+// `out` and usage, progress and complaints to `err`; gives the exit status (3
+// for a command line it cannot use).
+int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
+
+// UTF-16 to UTF-8; lone surrogates become U+FFFD.
+std::string Utf8(const std::u16string& s);
+
+}  // namespace qxcheck

@@ -1,0 +1,218 @@
+// The report as aligned text for a terminal, and as JSON for other programs.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/check.h"
+
+namespace qxcheck {
+
+namespace {
+
+// Columns two spaces apart; numbers right-aligned; the last column unpadded.
+class Table {
+public:
+    explicit Table(std::vector<std::string> header, std::vector<bool> right = {})
+        : right_(std::move(right)) {
+        rows_.push_back(std::move(header));
+    }
+    void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+
+    std::string Render(const std::string& indent = "") const {
+        std::vector<size_t> width;
+        for (const auto& row : rows_) {
+            width.resize(std::max(width.size(), row.size()));
+            for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], Columns(row[c]));
+        }
+        std::string out;
+        for (const auto& row : rows_) {
+            std::string line = indent;
+            for (size_t c = 0; c < row.size(); ++c) {
+                const size_t pad = width[c] - Columns(row[c]);
+                const bool right = c < right_.size() && right_[c];
+                if (right) line.append(pad, ' ');
+                line += row[c];
+                if (c + 1 < row.size()) line.append((right ? 0 : pad) + 2, ' ');
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += line + "\n";
+        }
+        return out;
+    }
+
+private:
+    // Terminal columns: one per code point (UTF-8 continuation bytes take none).
+    static size_t Columns(const std::string& s) {
+        size_t n = 0;
+        for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+        return n;
+    }
+
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<bool> right_;
+};
+
+std::string Label(const FileReport& f) {
+    return f.target.language.empty() ? "-" : f.target.language;
+}
+
+std::string Where(const FileReport& f, const Problem& p) {
+    return p.line ? f.target.name + ":" + std::to_string(p.line) : f.target.name;
+}
+
+const char* SeverityName(Severity s) {
+    return s == Severity::kError ? "error" : "warning";
+}
+
+std::string Plural(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\u%04X", c);
+                    out += hex;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonKeys(const std::vector<std::u16string>& keys) {
+    std::string out = "[";
+    for (size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + JsonString(Utf8(keys[i]));
+    return out + "]";
+}
+
+}  // namespace
+
+std::string FormatText(const Report& report, const OutputOptions& options) {
+    std::string out =
+        "qxres-check: " +
+        (report.folder.empty() ? Plural(report.files.size(), "file", "files") : report.folder) +
+        "\n\n";
+
+    Table files({"LANG", "FILE", "ENCODING", "ENTRIES", "PROFILE KEYS"},
+                {false, false, false, true, true});
+    for (const FileReport& f : report.files)
+        files.Add({Label(f), f.target.name, EncodingText(f.encoding),
+                   f.opened ? std::to_string(f.entries) : "-",
+                   f.opened ? std::to_string(f.profile_keys) : "-"});
+    out += files.Render() + "\n";
+
+    const size_t problems = report.errors + report.warnings;
+    if (!problems) {
+        out += "PROBLEMS: none\n\n";
+    } else {
+        out += "PROBLEMS: " + std::to_string(problems) + "\n";
+        Table list({"SEVERITY", "WHERE", "KIND", "WHAT A HOST SEES"});
+        for (const FileReport& f : report.files)
+            for (const Problem& p : f.problems)
+                list.Add({SeverityName(p.severity), Where(f, p), p.kind, p.message});
+        out += list.Render() + "\n";
+    }
+
+    out += "COVERAGE: " + Plural(report.all_keys, "key", "keys") + " in all\n";
+    Table cover({"LANG", "FILE", "KEYS", "LACKS", ""}, {false, false, true, true});
+    for (const FileReport& f : report.files)
+        cover.Add({Label(f), f.target.name, f.usable ? std::to_string(f.keys.size()) : "-",
+                   std::to_string(f.missing.size()), f.usable ? "" : "not read"});
+    out += cover.Render() + "\n";
+
+    if (options.missing) {
+        Table missing({"LANG", "FILE", "LACKS"});
+        size_t rows = 0;
+        for (const FileReport& f : report.files) {
+            if (!f.usable) {
+                missing.Add({Label(f), f.target.name, "(not read: all of them)"});
+                ++rows;
+                continue;
+            }
+            for (const std::u16string& key : f.missing) {
+                missing.Add({Label(f), f.target.name, Utf8(key)});
+                ++rows;
+            }
+        }
+        out += rows ? "MISSING\n" + missing.Render() + "\n" : "MISSING: none\n\n";
+    }
+
+    out += "qxres-check: " + Plural(report.files.size(), "file", "files") + ", " +
+           Plural(report.errors, "error", "errors") + ", " +
+           Plural(report.warnings, "warning", "warnings") + (problems ? "" : ": clean") + "\n";
+    return out;
+}
+
+std::string FormatJson(const Report& report, const OutputOptions& options) {
+    std::string out = "{\n  \"folder\": ";
+    out += report.folder.empty() ? "null" : JsonString(report.folder);
+    out += ",\n  \"files\": [";
+    for (size_t i = 0; i < report.files.size(); ++i) {
+        const FileReport& f = report.files[i];
+        out += i ? ",\n    {" : "\n    {";
+        out +=
+            "\"language\": " + (f.target.language.empty() ? "null" : JsonString(f.target.language));
+        out += ", \"file\": " + JsonString(f.target.name);
+        out += ", \"opened\": " + std::string(f.opened ? "true" : "false");
+        out += ", \"encoding\": " + JsonString(EncodingId(f.encoding));
+        out += ", \"entries\": " + std::to_string(f.entries);
+        out += ", \"profile_keys\": " + std::to_string(f.profile_keys);
+        out += ", \"usable\": " + std::string(f.usable ? "true" : "false");
+        out += ", \"keys\": " + std::to_string(f.keys.size());
+        out += ", \"lacks\": " + std::to_string(f.missing.size());
+        if (options.missing) out += ", \"missing\": " + JsonKeys(f.missing);
+        out += "}";
+    }
+    out += report.files.empty() ? "],\n" : "\n  ],\n";
+
+    out += "  \"problems\": [";
+    bool any = false;
+    for (const FileReport& f : report.files) {
+        for (const Problem& p : f.problems) {
+            out += any ? ",\n    {" : "\n    {";
+            any = true;
+            out += "\"file\": " + JsonString(f.target.name);
+            out += ", \"language\": " +
+                   (f.target.language.empty() ? "null" : JsonString(f.target.language));
+            out += ", \"line\": " + std::to_string(p.line);
+            out += ", \"severity\": " + JsonString(SeverityName(p.severity));
+            out += ", \"kind\": " + JsonString(p.kind);
+            out += ", \"key\": " + (p.key.empty() ? "null" : JsonString(Utf8(p.key)));
+            out += ", \"message\": " + JsonString(p.message);
+            out += "}";
+        }
+    }
+    out += any ? "\n  ],\n" : "],\n";
+
+    out += "  \"all_keys\": " + std::to_string(report.all_keys) + ",\n";
+    out += "  \"summary\": {\"files\": " + std::to_string(report.files.size()) +
+           ", \"errors\": " + std::to_string(report.errors) +
+           ", \"warnings\": " + std::to_string(report.warnings) +
+           ", \"strict\": " + (options.strict ? "true" : "false") +
+           ", \"exit_status\": " + std::to_string(ExitStatus(report, options.strict)) + "}\n}\n";
+    return out;
+}
+
+}  // namespace qxcheck

@@ -1,0 +1,12 @@
+// Entry point on Windows: wmain takes the arguments in UTF-16, whatever the
+// ANSI code page, so folder names in any script reach the library intact.
+#include <iostream>
+
+#include "tools/check.h"
+
+int wmain(int argc, wchar_t** argv) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t");
+    std::vector<std::u16string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+    return qxcheck::Main(args, std::cout, std::cerr);
+}

@@ -1,0 +1,85 @@
+// qxres-check's command line. The entry points (main_posix.cpp,
+// main_win32.cpp) hand over the arguments in UTF-16.
+#include <filesystem>
+#include <system_error>
+
+#include "platform/file.h"
+#include "tools/check.h"
+
+namespace qxcheck {
+
+namespace {
+
+constexpr int kUsageStatus = 3;
+constexpr uint64_t kProgressBytes = 4u << 20;  // folders smaller than this report no progress
+
+const char kUsage[] =
+    "usage: qxres-check [options] FOLDER\n"
+    "       qxres-check [options] FILE...\n"
+    "\n"
+    "Checks the nine language files of FOLDER (QXResKor.ini ... QXResCht.ini), or the\n"
+    "files given, the way the qxres library reads them.\n"
+    "\n"
+    "  --json     the report as JSON\n"
+    "  --missing  list every key a language lacks\n"
+    "  --strict   exit with 1 when there are warnings (and no errors)\n"
+    "  --quiet    no progress lines on stderr\n"
+    "  --help     this text\n"
+    "\n"
+    "Exit status: 0 clean (or warnings only, without --strict), 1 warnings only with\n"
+    "--strict, 2 errors, 3 a command line that cannot be used.\n";
+
+}  // namespace
+
+int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
+    bool json = false, quiet = false, options_end = false;
+    OutputOptions options;
+    std::vector<std::u16string> paths;
+    for (const std::u16string& a : args) {
+        if (options_end || a.empty() || a[0] != u'-' || a == u"-") {
+            paths.push_back(a);
+        } else if (a == u"--") {
+            options_end = true;
+        } else if (a == u"--json") {
+            json = true;
+        } else if (a == u"--strict") {
+            options.strict = true;
+        } else if (a == u"--missing") {
+            options.missing = true;
+        } else if (a == u"--quiet") {
+            quiet = true;
+        } else if (a == u"--help" || a == u"-h") {
+            out << kUsage;
+            return 0;
+        } else {
+            err << "qxres-check: unknown option " << Utf8(a) << "\n\n" << kUsage;
+            return kUsageStatus;
+        }
+    }
+    if (paths.empty()) {
+        err << kUsage;
+        return kUsageStatus;
+    }
+
+    std::error_code ec;
+    const bool folder = paths.size() == 1 && std::filesystem::is_directory(paths[0], ec);
+    const std::vector<Target> targets = folder ? FolderTargets(paths[0]) : FileTargets(paths);
+
+    uint64_t total = 0;
+    for (const Target& t : targets) {
+        qx::platform::FileStamp stamp;
+        if (!t.path.empty() && qx::platform::StatFile(t.path.c_str(), stamp)) total += stamp.size;
+    }
+    Progress progress;
+    if (!quiet && total >= kProgressBytes)
+        progress = [&err](size_t index, size_t count, const Target& t) {
+            err << "qxres-check: reading " << t.name << " (" << index + 1 << "/" << count << ")\n";
+        };
+
+    const Report report = Check(targets, folder ? Utf8(paths[0]) : std::string(), progress);
+    out << (json ? FormatJson(report, options) : FormatText(report, options));
+    out.flush();
+    return ExitStatus(report, options.strict);
+}
+
+}  // namespace qxcheck
