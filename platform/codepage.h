@@ -11,8 +11,9 @@ namespace qx::platform {
 class AnsiText {
 public:
     static constexpr size_t kInlineBytes = 128;
-    // Converts `source` with its terminator; false on failure (no memory, or
-    // the system's conversion failed).
+    // Converts `source` with its terminator; false when the system's
+    // conversion failed. Throws std::bad_alloc when memory cannot be had: a
+    // failure the caller must not take for a result it may keep.
     bool Convert(const char16_t* source);
     const char* c_str() const { return data_; }
 
@@ -27,7 +28,8 @@ private:
 class Utf8Decoded {
 public:
     static constexpr size_t kInlineUnits = 128;
-    // Decodes `bytes` bytes of `source` (no NUL among them) and terminates.
+    // Decodes `bytes` bytes of `source` (no NUL among them) and terminates;
+    // false and std::bad_alloc as for AnsiText::Convert.
     bool Decode(const char* source, size_t bytes);
     const char16_t* c_str() const { return data_; }
     size_t size() const { return size_; }  // units, without the terminator

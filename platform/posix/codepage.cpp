@@ -13,8 +13,7 @@ bool AnsiText::Convert(const char16_t* source) {
     const size_t need = Utf16ToUtf8(source, n, inline_, kInlineBytes) + 1;
     data_ = inline_;
     if (need > kInlineBytes) {
-        heap_.reset(new (std::nothrow) char[need]);
-        if (!heap_) return false;
+        heap_.reset(new char[need]);
         data_ = heap_.get();
         Utf16ToUtf8(source, n, data_, need);
     }
@@ -27,8 +26,7 @@ bool Utf8Decoded::Decode(const char* source, size_t bytes) {
     const size_t need = Utf8ToUtf16(source, bytes, inline_, kInlineUnits) + 1;
     data_ = inline_;
     if (need > kInlineUnits) {
-        heap_.reset(new (std::nothrow) char16_t[need]);
-        if (!heap_) return false;
+        heap_.reset(new char16_t[need]);
         data_ = heap_.get();
         Utf8ToUtf16(source, bytes, data_, need);
     }

@@ -21,8 +21,7 @@ bool AnsiText::Convert(const char16_t* source) {
     const size_t room = 4 * static_cast<size_t>(n);
     data_ = inline_;
     if (room > kInlineBytes) {
-        heap_.reset(new (std::nothrow) char[room]);
-        if (!heap_) return false;
+        heap_.reset(new char[room]);
         data_ = heap_.get();
     }
     if (WideCharToMultiByte(kThreadAnsi, 0, src, n, data_, static_cast<int>(room), nullptr,
@@ -31,8 +30,7 @@ bool AnsiText::Convert(const char16_t* source) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
     const int need = WideCharToMultiByte(kThreadAnsi, 0, src, n, nullptr, 0, nullptr, nullptr);
     if (need <= 0) return false;
-    heap_.reset(new (std::nothrow) char[need]);
-    if (!heap_) return false;
+    heap_.reset(new char[need]);
     data_ = heap_.get();
     return WideCharToMultiByte(kThreadAnsi, 0, src, n, data_, need, nullptr, nullptr) != 0;
 }
@@ -44,8 +42,7 @@ bool Utf8Decoded::Decode(const char* source, size_t bytes) {
     wchar_t* out;
     size_t room = static_cast<size_t>(n);
     if (room > kInlineUnits) {
-        heap_.reset(new (std::nothrow) char16_t[room]);
-        if (!heap_) return false;
+        heap_.reset(new char16_t[room]);
         data_ = heap_.get();
     }
     out = reinterpret_cast<wchar_t*>(data_);
@@ -54,8 +51,7 @@ bool Utf8Decoded::Decode(const char* source, size_t bytes) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
         const int need = MultiByteToWideChar(CP_UTF8, 0, source, n, nullptr, 0);
         if (need <= 0) return false;
-        heap_.reset(new (std::nothrow) char16_t[need]);
-        if (!heap_) return false;
+        heap_.reset(new char16_t[need]);
         data_ = heap_.get();
         got = MultiByteToWideChar(CP_UTF8, 0, source, n, reinterpret_cast<wchar_t*>(data_), need);
         if (!got) return false;
