@@ -1,0 +1,193 @@
+// Lookups in the 20,000-entry table on keys in random order: GetResource and
+// GetResourceByKey against std::map and std::unordered_map answering the same
+// keys, with heap allocations counted per call. Also the heap a loaded table
+// holds against the size of the file's UTF-16LE form.
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include "alloc_count.h"
+#include "api/controller.h"
+#include "bench_api.h"
+#include "bench_support.h"
+
+#undef QXRES_BUILDING  // the exports below come from the shared library
+#include "api/qxres.h"
+
+namespace {
+
+using namespace qxbench;
+
+constexpr uint32_t kBufferUnits = 256;  // a host's usual buffer; values are at most 120
+
+struct Fixture {
+    std::unique_ptr<qx::ResourceController> ours;
+    std::vector<std::u16string> keys;  // every key, in a fixed random order
+    U16Map map;
+    std::map<std::u16string, std::u16string, std::less<>> hetero;
+    std::unordered_map<std::u16string, std::u16string> hashed;
+
+    Fixture() {
+        const std::u16string folder = U16(DataPath("load20k"));
+        ours = std::make_unique<qx::ResourceController>();
+        ours->SetResourceFolderPath(folder.c_str(), qx::platform::kMaxPathUnits);
+        if (ours->SetResourceInfo(qx::kTypeLanguage, 1) != qx::kOk) Fail("cannot load load20k");
+        const std::vector<std::string> narrow = ReadKeys(DataPath(kKeys20k));
+        for (size_t i : Shuffled(narrow.size(), 0x51ED)) keys.push_back(U16(narrow[i]));
+        for (const auto& p : PairsInFileOrder(DataPath(kFile20k))) {
+            map.insert(p);
+            hetero.insert(p);
+            hashed.insert(p);
+        }
+        if (ours->Table.size() != keys.size() || map.size() != keys.size())
+            Fail("the table and the key list disagree");
+    }
+};
+
+Fixture& Data() {
+    static Fixture f;
+    return f;
+}
+
+// Runs `call(key)` on the keys in turn and reports heap allocations per call.
+template <class Call>
+void OverKeys(benchmark::State& state, Call call) {
+    Fixture& f = Data();
+    std::vector<const char16_t*> keys;
+    for (const auto& k : f.keys) keys.push_back(k.c_str());
+    size_t i = 0;
+    const uint64_t before = Heap().allocations;
+    for (auto _ : state) {
+        call(keys[i]);
+        if (++i == keys.size()) i = 0;
+    }
+    state.counters["allocs_per_call"] =
+        static_cast<double>(Heap().allocations - before) / static_cast<double>(state.iterations());
+}
+
+void Lookup_Ours_GetResource(benchmark::State& state) {
+    qx::ResourceController& c = *Data().ours;
+    char16_t buffer[kBufferUnits];
+    OverKeys(state, [&](const char16_t* key) {
+        const int32_t r = c.GetResource(key, buffer, kBufferUnits);
+        benchmark::DoNotOptimize(r);
+        benchmark::ClobberMemory();
+    });
+}
+
+void Lookup_Ours_GetResourceByKey(benchmark::State& state) {
+    qx::ResourceController& c = *Data().ours;
+    OverKeys(state, [&](const char16_t* key) {
+        const char16_t* v = c.GetResourceByKey(key);
+        benchmark::DoNotOptimize(v);
+    });
+}
+
+// Through the shared library's exports: the same table in the one process-wide
+// controller.
+void Lookup_Dll_GetResource(benchmark::State& state) {
+    const std::u16string folder = U16(DataPath("load20k"));
+    const auto* w = reinterpret_cast<const qxres_wchar*>(folder.c_str());
+    if (SetResourceFolderPath(w, qx::platform::kMaxPathUnits) != 0 ||
+        SetResourceInfo(qx::kTypeLanguage, 1) != 0) {
+        state.SkipWithError("the library did not load load20k");
+        return;
+    }
+    qxres_wchar buffer[kBufferUnits];
+    OverKeys(state, [&](const char16_t* key) {
+        const int32_t r =
+            GetResource(reinterpret_cast<const qxres_wchar*>(key), buffer, kBufferUnits);
+        benchmark::DoNotOptimize(r);
+        benchmark::ClobberMemory();
+    });
+}
+
+void CopyOut(const std::u16string& value, char16_t* buffer) {
+    std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(char16_t));
+    benchmark::ClobberMemory();
+}
+
+void Lookup_MapStringKey(benchmark::State& state) {
+    const U16Map& m = Data().map;
+    char16_t buffer[kBufferUnits];
+    OverKeys(state, [&](const char16_t* key) {
+        auto it = m.find(std::u16string(key));
+        if (it != m.end()) CopyOut(it->second, buffer);
+    });
+}
+
+void Lookup_MapHeterogeneous(benchmark::State& state) {
+    const auto& m = Data().hetero;
+    char16_t buffer[kBufferUnits];
+    OverKeys(state, [&](const char16_t* key) {
+        auto it = m.find(std::u16string_view(key));
+        if (it != m.end()) CopyOut(it->second, buffer);
+    });
+}
+
+void Lookup_MapHeterogeneousNoCopy(benchmark::State& state) {
+    const auto& m = Data().hetero;
+    OverKeys(state, [&](const char16_t* key) {
+        auto it = m.find(std::u16string_view(key));
+        const char16_t* v = it != m.end() ? it->second.c_str() : nullptr;
+        benchmark::DoNotOptimize(v);
+    });
+}
+
+// C++17's unordered_map has no lookup by view: a key string per call.
+void Lookup_UnorderedMap(benchmark::State& state) {
+    const auto& m = Data().hashed;
+    char16_t buffer[kBufferUnits];
+    OverKeys(state, [&](const char16_t* key) {
+        auto it = m.find(std::u16string(key));
+        if (it != m.end()) CopyOut(it->second, buffer);
+    });
+}
+
+// Heap held after the load, counted in the bytes asked of operator new; the
+// controller's own fixed members are counted before the load and left out.
+void Memory_Ours(benchmark::State& state) {
+    const std::u16string folder = U16(DataPath("load20k"));
+    int64_t held = 0;
+    size_t table_bytes = 0;
+    for (auto _ : state) {
+        auto c = std::make_unique<qx::ResourceController>();
+        c->SetResourceFolderPath(folder.c_str(), qx::platform::kMaxPathUnits);
+        const int64_t base = Heap().bytes_in_use;
+        c->SetResourceInfo(qx::kTypeLanguage, 1);
+        held = Heap().bytes_in_use - base;
+        table_bytes = c->Table.bytes_held();
+    }
+    state.counters["heap_bytes"] = static_cast<double>(held);
+    state.counters["arena_bytes"] = static_cast<double>(table_bytes);
+    state.counters["utf16_bytes"] = static_cast<double>(ReadBytes(DataPath(kFile20kUtf16)).size());
+}
+
+// The same for std::map filled from ready pairs: what the peers' tables hold.
+void Memory_StdMap(benchmark::State& state) {
+    const U16Pairs pairs = PairsInFileOrder(DataPath(kFile20k));
+    int64_t held = 0;
+    for (auto _ : state) {
+        const int64_t base = Heap().bytes_in_use;
+        auto map = std::make_unique<U16Map>();
+        for (const auto& p : pairs) map->emplace(p.first, p.second);
+        held = Heap().bytes_in_use - base;
+    }
+    state.counters["heap_bytes"] = static_cast<double>(held);
+    state.counters["utf16_bytes"] = static_cast<double>(ReadBytes(DataPath(kFile20kUtf16)).size());
+}
+
+}  // namespace
+
+BENCHMARK(Lookup_Ours_GetResource);
+BENCHMARK(Lookup_Ours_GetResourceByKey);
+BENCHMARK(Lookup_Dll_GetResource);
+BENCHMARK(Lookup_MapStringKey);
+BENCHMARK(Lookup_MapHeterogeneous);
+BENCHMARK(Lookup_MapHeterogeneousNoCopy);
+BENCHMARK(Lookup_UnorderedMap);
+BENCHMARK(Memory_Ours)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Memory_StdMap)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
