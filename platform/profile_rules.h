@@ -1,5 +1,5 @@
 // The profile service's line rules, shared by the service (profile.cpp) and its
-// inspection (profile_inspect.cpp) so that both read a file the same way.
+// inspection (profile_listing.cpp) so that both read a file the same way.
 #pragma once
 #include <cstddef>
 #include <cstdint>

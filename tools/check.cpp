@@ -11,12 +11,12 @@
 #include "api/codes.h"
 #include "api/controller.h"
 #include "loader/escape_table.h"
-#include "loader/inspect.h"
+#include "loader/entry_listing.h"
 #include "lookup/profile_string_reader.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/profile_inspect.h"
+#include "platform/profile_listing.h"
 
 namespace qxcheck {
 

@@ -1,7 +1,7 @@
 // qxres-check: what the library makes of a folder of resource files, and where
 // its two readers part: the loader behind GetResource and the profile view
 // ("STRINGTABLE") behind GetResourceEX. Both are the library's own code
-// (loader/inspect.h, platform/profile_inspect.h); nothing here parses a file.
+// (loader/entry_listing.h, platform/profile_listing.h); nothing here parses a file.
 #pragma once
 #include <cstddef>
 #include <functional>

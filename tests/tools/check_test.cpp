@@ -8,12 +8,12 @@
 #include <sstream>
 #include <tuple>
 
-#include "loader/inspect.h"
+#include "loader/entry_listing.h"
 #include "loader/resource_file_loader.h"
 #include "lookup/profile_string_reader.h"
 #include "platform/file.h"
 #include "platform/profile.h"
-#include "platform/profile_inspect.h"
+#include "platform/profile_listing.h"
 #include "tools/check.h"
 #include "tools/json.h"
 #include "unit/support.h"

@@ -1,4 +1,4 @@
-#include "platform/profile_inspect.h"
+#include "platform/profile_listing.h"
 
 #include "platform/profile_rules.h"
 
