@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Installs what the tests need (as root, through apt-get), then configures,
-# builds and tests the Linux build and the Windows build (under Wine).
+# builds and tests the Linux build, the Windows build (under Wine) and the
+# sanitizer build, and runs each fuzz target for a bounded time.
+# QXRES_FUZZ_SECONDS sets that time (default 60; 0 skips fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake:cmake g++:g++ ninja:ninja-build nm:binutils \
+need_packages cmake:cmake g++:g++ ninja:ninja-build nm:binutils pkg-config:pkg-config \
     /usr/src/googletest/CMakeLists.txt:googletest \
     x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
-    /usr/lib/wine/wine64:wine64 pkg-config:pkg-config
+    /usr/lib/wine/wine64:wine64 clang:clang \
+    /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev
 
 jobs=$(nproc)
 status=0
-for preset in linux windows; do
+for preset in linux windows linux-sanitize; do
     echo "=== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "=== $preset: test"
     ctest --preset "$preset" -j "$jobs" || status=1
 done
+
+seconds=${QXRES_FUZZ_SECONDS:-60}
+if [ "$seconds" -gt 0 ]; then
+    echo "=== fuzz: each target for $seconds s"
+    bash tests/fuzz/run.sh "$seconds" || status=1
+fi
 exit $status
