@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "platform/codepage.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,27 +46,9 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
 }
 
 std::u16string Widen(const std::string& s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        unsigned cp = c;
-        int len = 1;
-        if (c >= 0xF0)
-            cp = c & 0x07, len = 4;
-        else if (c >= 0xE0)
-            cp = c & 0x0F, len = 3;
-        else if (c >= 0xC0)
-            cp = c & 0x1F, len = 2;
-        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
+    // Paths only: the library's own conversion serves.
+    std::u16string out(qx::platform::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
+    qx::platform::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
     return out;
 }
 
