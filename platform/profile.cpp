@@ -20,17 +20,23 @@ uint32_t HashFold(const char* s, size_t n) {
 
 // The first key line of [body, end) whose key matches `key`.
 bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
+    if (!UsableKey(key)) return false;
     bool found = false;
     ForEachLine(body, end, [&](const Line& l, const char*) {
-        KeyLine k;
-        if (SplitKeyLine(l, k) && EqualFold(k.key.p, k.key.n, key.p, key.n)) {
-            hit = k;
-            found = true;
-            return false;
-        }
-        return true;
+        found = MatchKeyLine(l, key, hit);
+        return !found;
     });
     return found;
+}
+
+// Paths are compared by hash and length first: kept files often share a long
+// folder and differ only near the end.
+uint64_t HashPath(const char16_t* path, size_t& n) {
+    uint64_t h = 14695981039346656037ull;
+    const char16_t* p = path;
+    for (; *p; ++p) h = (h ^ static_cast<uint16_t>(*p)) * 1099511628211ull;
+    n = static_cast<size_t>(p - path);
+    return h;
 }
 
 }  // namespace
@@ -91,6 +97,7 @@ struct ProfileService::Section {
 
 struct ProfileService::Cached {
     std::u16string path;
+    uint64_t path_hash = 0;
     std::string section;  // folded name the section was found by
     FileStamp stamp;
     Section data;
@@ -120,9 +127,13 @@ bool ProfileService::Lookup(const char16_t* path, const char* section, const cha
     const Span want = TrimName(key);
     FileStamp before;
     if (!StatFile(path, before)) return false;
+    size_t path_len;
+    const uint64_t path_hash = HashPath(path, path_len);
     Cached* slot = nullptr;
     for (auto& c : cache_) {
-        if (c->path == WView(path) && EqualFold(c->section.data(), c->section.size(), sec.p, sec.n)) {
+        if (c->path_hash == path_hash && c->path.size() == path_len &&
+            std::memcmp(c->path.data(), path, path_len * sizeof(char16_t)) == 0 &&
+            EqualFold(c->section.data(), c->section.size(), sec.p, sec.n)) {
             slot = c.get();
             break;
         }
@@ -132,20 +143,23 @@ bool ProfileService::Lookup(const char16_t* path, const char* section, const cha
         slot->used = ++clock_;
         return slot->found && slot->data.Find(want, hit);
     }
+    // Keep only what provably stays current: a file last written more than one
+    // timestamp tick before the read began, and unchanged by the read. One
+    // written later cannot be kept whatever the read finds, so for it the
+    // read looks for the key alone and stops there.
     const int64_t read_at = NowNs();
+    const bool keepable = before.modified_ns + granularity_ns_ < read_at;
     if (!ReadWholeFile(path, bytes_)) return false;
     ++stats_.file_reads;
     const size_t skip = (bytes_.size() >= 3 && std::memcmp(bytes_.data(), "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
+    if (!keepable) return FindKey(bytes_.data() + skip, bytes_.size() - skip, sec, want, hit);
     const char *body, *body_end;
     const bool found = FindSection(bytes_.data() + skip, bytes_.size() - skip, sec, body, body_end);
 
-    // Keep only what provably stays current: a file last written more than one
-    // timestamp tick before the read began, and unchanged by the read.
     FileStamp after;
     // (A forged write time still changes the status-change time, which the
     // stamp compares too.)
-    const bool clean = StatFile(path, after) && after == before &&
-                       before.modified_ns + granularity_ns_ < read_at;
+    const bool clean = StatFile(path, after) && after == before;
     if (!clean) return found && ScanBody(body, body_end, want, hit);
 
     if (!slot) {
@@ -156,7 +170,8 @@ bool ProfileService::Lookup(const char16_t* path, const char* section, const cha
             cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(oldest));
         }
         auto fresh = std::make_unique<Cached>();
-        fresh->path.assign(path);
+        fresh->path.assign(path, path_len);
+        fresh->path_hash = path_hash;
         fresh->section.assign(sec.p, sec.n);
         cache_.push_back(std::move(fresh));
         slot = cache_.back().get();

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#define QXRES_PROFILE_SSE2 1
+#endif
 
 namespace qx::platform::detail {
 
@@ -51,13 +55,31 @@ struct Line {
     const char* end;
 };
 
+// The first LF or CR in [p, end), or end. Sixteen bytes at a time: a byte
+// loop here was nine tenths of a read after a rewrite, and the C runtime's
+// memchr is slow on some systems (and finds one byte only).
+inline const char* FindLineEnd(const char* p, const char* end) {
+    if (p < end && IsLineEnd(static_cast<unsigned char>(*p))) return p;  // the LF of CR LF
+#if defined(QXRES_PROFILE_SSE2)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hit =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (hit) return p + __builtin_ctz(static_cast<unsigned>(hit));
+    }
+#endif
+    while (p < end && !IsLineEnd(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
 // Splits [p, end) into lines at LF or CR and calls f(line) for each non-blank
 // one until f returns false. Gives where the scan stopped.
 template <class F>
 const char* ForEachLine(const char* p, const char* end, F f) {
     while (p < end) {
-        const char* e = p;
-        while (e < end && !IsLineEnd(static_cast<unsigned char>(*e))) ++e;
+        const char* e = FindLineEnd(p, end);
         const char* next = e < end ? e + 1 : e;
         const char* b = p;
         while (b < e && IsBlank(static_cast<unsigned char>(*b))) ++b;
@@ -103,6 +125,32 @@ inline bool SplitKeyLine(const Line& l, KeyLine& out) {
     return true;
 }
 
+// Whether line `l` is a key line whose key is `want` (ASCII case ignored), as
+// SplitKeyLine and EqualFold would tell, without searching the line for "=":
+// the key must be the line's start, followed by blanks and "=" or the end.
+// `want` holds no "=" (a key never does) and no blank at either end.
+inline bool MatchKeyLine(const Line& l, Span want, KeyLine& out) {
+    const size_t n = static_cast<size_t>(l.end - l.begin);
+    if (n < want.n || *l.begin == ';' || !EqualFold(l.begin, want.n, want.p, want.n)) return false;
+    const char* r = l.begin + want.n;
+    if (r == l.end) {
+        out = {{l.begin, want.n}, {l.end, 0}, false};
+        return true;
+    }
+    while (r < l.end && IsBlank(static_cast<unsigned char>(*r))) ++r;
+    if (r == l.end || *r != '=') return false;  // the key goes on past `want`
+    const char* v = r + 1;
+    while (v < l.end && IsBlank(static_cast<unsigned char>(*v))) ++v;
+    out = {{l.begin, want.n}, {v, static_cast<size_t>(l.end - v)}, true};
+    return true;
+}
+
+// A key the service is asked for, ready for MatchKeyLine: false when no line
+// can hold it (it contains "=", which always ends a line's key).
+inline bool UsableKey(Span want) {
+    return !std::memchr(want.p, '=', want.n);
+}
+
 // Locates the body of the first section called `section`: [begin, end).
 inline bool FindSection(const char* data, size_t size, Span section, const char*& body,
                         const char*& body_end) {
@@ -121,6 +169,28 @@ inline bool FindSection(const char* data, size_t size, Span section, const char*
         return true;
     });
     return body != nullptr;
+}
+
+// FindSection followed by a search of the body for `want` (see MatchKeyLine),
+// in one pass that stops at the key: for a file read once and not kept.
+inline bool FindKey(const char* data, size_t size, Span section, Span want, KeyLine& hit) {
+    if (!UsableKey(want)) return false;
+    const char* end = data + size;
+    bool inside = false, found = false;
+    ForEachLine(data, end, [&](const Line& l, const char* raw_end) {
+        Span name;
+        if (*l.begin == '[' && SectionName(l, raw_end, name)) {
+            if (inside) return false;  // the section ended without the key
+            inside = EqualFold(name.p, name.n, section.p, section.n);
+            return true;
+        }
+        if (inside && MatchKeyLine(l, want, hit)) {
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 // Copies a value as the system service does: a value wrapped in one pair of

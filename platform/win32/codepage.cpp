@@ -18,13 +18,10 @@ bool AnsiText::Convert(const char16_t* source) {
     if (FaultHit(Fault::kConversion)) return false;
     const wchar_t* src = reinterpret_cast<const wchar_t*>(source);
     const int n = lstrlenW(src) + 1;
-    const size_t room = 4 * static_cast<size_t>(n);
+    // The inline buffer first: most texts fit, and only a failure for want of
+    // room costs the size query and a heap block.
     data_ = inline_;
-    if (room > kInlineBytes) {
-        heap_.reset(new char[room]);
-        data_ = heap_.get();
-    }
-    if (WideCharToMultiByte(kThreadAnsi, 0, src, n, data_, static_cast<int>(room), nullptr,
+    if (WideCharToMultiByte(kThreadAnsi, 0, src, n, data_, static_cast<int>(kInlineBytes), nullptr,
                             nullptr))
         return true;
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
