@@ -15,32 +15,41 @@ Encoding DetectEncoding(const char* bytes, size_t size, size_t& skip) {
     return Encoding::kUtf16Le;
 }
 
-bool DecodeText(const char* bytes, size_t size, std::vector<char16_t>& text) {
+bool DecodeText(const char* bytes, size_t size, DecodedText& text) {
     size_t skip;
     const Encoding enc = DetectEncoding(bytes, size, skip);
     if (enc == Encoding::kRefused) return false;
     bytes += skip;
     size -= skip;
-    size_t n;
-    if (enc == Encoding::kUtf8) {
-        text.resize(size);  // UTF-8 never needs more units than bytes
-        n = platform::Utf8ToUtf16(bytes, size, text.data(), text.size());
-    } else {
-        n = size / 2;
-        text.resize(n);
-        // An empty file has no storage on either side: memcpy takes no null.
-        if (n) std::memcpy(text.data(), bytes, n * 2);  // both platforms are little-endian
-    }
-    // Text-mode rules in one pass: CR LF to LF, U+001A ends the text.
-    char16_t* t = text.data();
+    // UTF-8 never needs more units than bytes; UTF-16 needs half.
+    const size_t room = enc == Encoding::kUtf8 ? size : size / 2;
+    text.units.reset(new char16_t[room ? room : 1]);
+    char16_t* t = text.units.get();
     size_t w = 0;
-    for (size_t r = 0; r < n; ++r) {
-        const char16_t c = t[r];
-        if (c == 0x1A) break;
-        if (c == u'\r' && r + 1 < n && t[r + 1] == u'\n') continue;
-        t[w++] = c;
+    if (enc == Encoding::kUtf8) {
+        w = platform::Utf8TextToUtf16(bytes, size, t);
+    } else {
+        // Text-mode rules in the copy: CR LF to LF, U+001A ends the text.
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+        for (size_t r = 0; r < room; ++r) {
+            const char16_t c = static_cast<char16_t>(b[2 * r] | (b[2 * r + 1] << 8));
+            if (c > 0x1A) {  // neither CR nor U+001A
+                t[w++] = c;
+                continue;
+            }
+            if (c == 0x1A) break;
+            if (c == u'\r' && r + 1 < room && b[2 * r + 2] == '\n' && b[2 * r + 3] == 0) continue;
+            t[w++] = c;
+        }
     }
-    text.resize(w);
+    text.size = w;
+    return true;
+}
+
+bool DecodeText(const char* bytes, size_t size, std::vector<char16_t>& text) {
+    DecodedText d;
+    if (!DecodeText(bytes, size, d)) return false;
+    text.assign(d.units.get(), d.units.get() + d.size);
     return true;
 }
 
@@ -48,9 +57,11 @@ bool LineReader::Next(char16_t*& line, size_t& len) {
     if (p_ >= end_) return false;
     const size_t avail = static_cast<size_t>(end_ - p_);
     const size_t max = avail < kMaxReadUnits ? avail : kMaxReadUnits;
+    // One test per unit finds both LF and U+0000 (both are <= LF).
     size_t n = 0, cut = max;
     for (; n < max; ++n) {
         const char16_t c = p_[n];
+        if (c > u'\n') continue;
         if (c == 0 && cut == max) cut = n;
         if (c == u'\n') {
             ++n;

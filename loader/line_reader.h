@@ -2,6 +2,7 @@
 // lines the loader works on.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/wide.h"
@@ -20,6 +21,14 @@ Encoding DetectEncoding(const char* bytes, size_t size, size_t& skip);
 // text. False for a refused encoding. Ill-formed UTF-8 becomes U+FFFD; an odd
 // last byte of UTF-16 is dropped.
 bool DecodeText(const char* bytes, size_t size, std::vector<char16_t>& text);
+
+// The same into storage that is never zero-filled first: only the pages the
+// text really uses are touched, which matters for a file of megabytes.
+struct DecodedText {
+    std::unique_ptr<char16_t[]> units;
+    size_t size = 0;
+};
+bool DecodeText(const char* bytes, size_t size, DecodedText& text);
 
 // Hands out the text in pieces that end just after an LF or after
 // kMaxReadUnits units; each piece ends at its first U+0000.

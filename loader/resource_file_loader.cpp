@@ -34,11 +34,22 @@ bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out) {
         --len;
     }
 
-    // Escapes, one pass per row over the whole line, key part included.
-    if (Find(line, len, u'\\')) {
-        for (const Escape& e : kEscapeTable) {
-            const char16_t pattern[2] = {u'\\', e.after_backslash};
-            ReplaceAll(line, len, WView(pattern, 2), WView(&e.replacement, 1));
+    // Escapes, one pass per row over the whole line, key part included. A
+    // row can only match where its letter follows a backslash in the line as
+    // read, except "?", which the backslash row can make; rows that cannot
+    // match are skipped.
+    if (const char16_t* bs = Find(line, len, u'\\')) {
+        uint32_t rows = 0;
+        for (const char16_t* p = bs; p + 1 < line + len; ++p) {
+            if (*p != u'\\') continue;
+            for (size_t r = 0; r < kEscapeRows; ++r)
+                if (p[1] == kEscapeTable[r].after_backslash) rows |= 1u << r;
+        }
+        if (rows & (1u << kBackslashRow)) rows |= 1u << kQuestionRow;
+        for (size_t r = 0; r < kEscapeRows; ++r) {
+            if (!(rows & (1u << r))) continue;
+            const char16_t pattern[2] = {u'\\', kEscapeTable[r].after_backslash};
+            ReplaceAll(line, len, WView(pattern, 2), WView(&kEscapeTable[r].replacement, 1));
         }
     }
 
@@ -57,15 +68,15 @@ bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out) {
 
 int32_t ResourceFileLoader(StringTable& table, const char16_t* path) {
     if (!path) return kLoadNullPath;
-    std::vector<char16_t> text;
+    DecodedText text;
     {
         platform::ByteBuffer bytes;
         if (!platform::ReadWholeFile(path, bytes)) return kLoadCannotOpen;
         if (!DecodeText(bytes.data(), bytes.size(), text)) return kLoadCannotOpen;
     }
     std::vector<StringTable::Entry> entries;
-    entries.reserve(text.size() / 32 + 16);
-    LineReader reader(text.data(), text.data() + text.size());
+    entries.reserve(text.size / 32 + 16);
+    LineReader reader(text.units.get(), text.units.get() + text.size);
     char16_t* line;
     size_t len;
     while (reader.Next(line, len)) {

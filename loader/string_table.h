@@ -13,15 +13,16 @@
 namespace qx {
 
 // Bump allocator over chunks taken from the default heap. Nothing is given
-// back before the arena dies; Reserve lets a bulk insert take one chunk of
-// the right size instead of doubling past it.
+// back before the arena dies. Chunks stay below the size the C runtime maps
+// fresh from the system, so a table built again reuses heap pages instead of
+// faulting in new ones.
 class Arena : public std::pmr::memory_resource {
 public:
     Arena() = default;
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena() override;
-    void Reserve(size_t bytes);
+    static constexpr size_t kChunkBytes = 64 * 1024 - 64;
     size_t bytes_held() const { return held_; }
 
 private:
@@ -33,7 +34,6 @@ private:
     std::vector<void*> chunks_;
     char* cur_ = nullptr;
     size_t left_ = 0;
-    size_t next_ = 16 * 1024;
     size_t held_ = 0;
 };
 
@@ -55,7 +55,8 @@ public:
     bool Contains(WView key) const { return map_.find(key) != map_.end(); }
 
     // Adds every entry whose key the table lacks; an entry earlier in
-    // `entries` wins over a later one with the same key. Reorders `entries`.
+    // `entries` wins over a later one with the same key. Entries with an
+    // empty key are passed over.
     void AddAll(std::vector<Entry>& entries);
 
     size_t size() const { return map_.size(); }

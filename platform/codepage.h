@@ -46,6 +46,11 @@ private:
 // number of units the whole input needs. Ill-formed bytes become U+FFFD.
 size_t Utf8ToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity);
 
+// The same for a text file's bytes: CR LF becomes LF and the first U+001A
+// ends the text. `out` must have room for `bytes` units; gives the units
+// written.
+size_t Utf8TextToUtf16(const char* in, size_t bytes, char16_t* out);
+
 // UTF-16 to UTF-8; lone surrogates become U+FFFD. Gives the bytes needed.
 size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity);
 

@@ -1,21 +1,64 @@
 // UTF-8 <-> UTF-16 without any system service.
 #include "platform/codepage.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace qx::platform {
 
-size_t Utf8ToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity) {
-    const auto* s = reinterpret_cast<const unsigned char*>(in);
-    const unsigned char* end = s + bytes;
+namespace {
+
+// One decoder for both uses; unchecked when the whole input is known to fit
+// (UTF-8 never needs more units than bytes), so the common path has no room
+// test per unit.
+// kTextMode adds the rules of a text file: CR LF becomes LF and U+001A ends
+// the text.
+template <bool kChecked, bool kTextMode>
+size_t Decode(const unsigned char* s, const unsigned char* end, char16_t* out, size_t capacity) {
     size_t n = 0;
     auto put = [&](char16_t u) {
-        if (n < capacity) out[n] = u;
+        if (!kChecked || n < capacity) out[n] = u;
         ++n;
     };
     while (s < end) {
+        if (!kChecked && *s < 0x80) {
+            // Eight ASCII bytes at a time, the bulk of most files.
+            while (end - s >= 8) {
+                uint64_t w;
+                std::memcpy(&w, s, 8);
+                if (w & 0x8080808080808080ull) break;
+                if (kTextMode && ((w - 0x1B1B1B1B1B1B1B1Bull) & ~w & 0x8080808080808080ull))
+                    break;  // a byte below 0x1B: maybe CR or U+001A
+                for (int i = 0; i < 8; ++i) out[n + i] = s[i];
+                n += 8;
+                s += 8;
+            }
+            if (s >= end) break;
+        }
         unsigned c = *s;
         if (c < 0x80) {
+            if (kTextMode && c == 0x1A) break;
+            if (kTextMode && c == '\r' && s + 1 < end && s[1] == '\n') {
+                ++s;
+                continue;
+            }
             put(static_cast<char16_t>(c));
             ++s;
+            continue;
+        }
+        // Well-formed two- and three-byte forms (Cyrillic, Hangul, kana, CJK)
+        // straight away; everything else takes the full test below.
+        if (end - s >= 3 && (c & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+            const unsigned cp3 = ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+            if (cp3 >= 0x800 && (cp3 < 0xD800 || cp3 > 0xDFFF)) {
+                put(static_cast<char16_t>(cp3));
+                s += 3;
+                continue;
+            }
+        }
+        if (end - s >= 2 && c >= 0xC2 && c <= 0xDF && (s[1] & 0xC0) == 0x80) {
+            put(static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F)));
+            s += 2;
             continue;
         }
         int len = 0;
@@ -48,6 +91,19 @@ size_t Utf8ToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity)
         }
     }
     return n;
+}
+
+}  // namespace
+
+size_t Utf8ToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in);
+    if (out && capacity >= bytes) return Decode<false, false>(s, s + bytes, out, capacity);
+    return Decode<true, false>(s, s + bytes, out, capacity);
+}
+
+size_t Utf8TextToUtf16(const char* in, size_t bytes, char16_t* out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in);
+    return Decode<false, true>(s, s + bytes, out, bytes);
 }
 
 size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity) {
