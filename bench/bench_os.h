@@ -48,9 +48,8 @@ private:
     size_t capacity_ = 0;
 };
 
-// Windows only: GetPrivateProfileStringA as the system gives it. False (and
-// nothing written) where the system has none.
-bool HaveSystemProfile();
+// GetPrivateProfileStringA as the system gives it; 0 and nothing written
+// where the system has none (POSIX).
 size_t SystemProfileString(const char* section, const char* key, const char* fallback, char* out,
                            size_t cap, const char* path);
 

@@ -82,8 +82,6 @@ size_t WholeFileReader::Read(const std::string& path) {
     return have;
 }
 
-bool HaveSystemProfile() { return false; }
-
 size_t SystemProfileString(const char*, const char*, const char*, char*, size_t, const char*) {
     return 0;
 }

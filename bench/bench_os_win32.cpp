@@ -114,8 +114,6 @@ size_t WholeFileReader::Read(const std::string& path) {
     return have;
 }
 
-bool HaveSystemProfile() { return true; }
-
 size_t SystemProfileString(const char* section, const char* key, const char* fallback, char* out,
                            size_t cap, const char* path) {
     return GetPrivateProfileStringA(section, key, fallback, out, static_cast<DWORD>(cap), path);

@@ -23,7 +23,6 @@ inline constexpr const char* kFile20kUtf16 = "load20k_utf16/QXResKor.ini";
 inline constexpr const char* kFileDirect = "direct/QXResEng.ini";
 inline constexpr const char* kKeys20k = "keys20k.txt";
 inline constexpr const char* kKeysDirect = "keys_direct.txt";
-inline constexpr const char* kEntries20k = "20000";
 
 // UTF-16 from UTF-8 with the library's own decoder, so that every parser
 // pays the same for the conversion.

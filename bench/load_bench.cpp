@@ -52,9 +52,28 @@ void LoadOurs(benchmark::State& state, bool utf16) {
 void Load_Ours_Utf8(benchmark::State& state) { LoadOurs(state, false); }
 void Load_Ours_Utf16(benchmark::State& state) { LoadOurs(state, true); }
 
+// Once, untimed: the peer must give every value whole (a parser that cuts
+// long lines would be timed on less work).
+template <bool (*Load)(const std::string&, U16Map&)>
+bool SameAsFile(const std::string& path) {
+    U16Map map;
+    if (!Load(path, map)) return false;
+    const U16Pairs pairs = PairsInFileOrder(path);
+    if (map.size() != pairs.size()) return false;
+    for (const auto& p : pairs) {
+        auto it = map.find(p.first);
+        if (it == map.end() || it->second != p.second) return false;
+    }
+    return true;
+}
+
 template <bool (*Load)(const std::string&, U16Map&)>
 void LoadPeer(benchmark::State& state, const char* name) {
     const std::string path = DataPath(FileFor(state.range(0)));
+    if (!SameAsFile<Load>(path)) {
+        state.SkipWithError(name);
+        return;
+    }
     size_t entries = 0;
     for (auto _ : state) {
         auto map = std::make_unique<U16Map>();
@@ -71,10 +90,10 @@ void LoadPeer(benchmark::State& state, const char* name) {
 }
 
 #if defined(QXRES_BENCH_HAVE_INIH)
-void Load_Inih(benchmark::State& state) { LoadPeer<InihLoad>(state, "inih failed"); }
+void Load_Inih(benchmark::State& state) { LoadPeer<InihLoad>(state, "inih did not give the file's values"); }
 #endif
 #if defined(QXRES_BENCH_HAVE_SIMPLEINI)
-void Load_SimpleIni(benchmark::State& state) { LoadPeer<SimpleIniLoad>(state, "SimpleIni failed"); }
+void Load_SimpleIni(benchmark::State& state) { LoadPeer<SimpleIniLoad>(state, "SimpleIni did not give the file's values"); }
 #endif
 
 // The map alone: copies of ready UTF-16 pairs inserted in the file's order
