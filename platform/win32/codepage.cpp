@@ -16,11 +16,15 @@ constexpr UINT kThreadAnsi = 3;  // CP_THREAD_ACP
 
 bool AnsiText::Convert(const char16_t* source) {
     if (FaultHit(Fault::kConversion)) return false;
+    // ASCII reads the same in every ANSI code page: copied without a call
+    // into the system, the common key costs no conversion at all.
+    data_ = inline_;
+    for (size_t i = 0; i < kInlineBytes && source[i] < 0x80; ++i)
+        if (!(inline_[i] = static_cast<char>(source[i]))) return true;
     const wchar_t* src = reinterpret_cast<const wchar_t*>(source);
     const int n = lstrlenW(src) + 1;
     // The inline buffer first: most texts fit, and only a failure for want of
     // room costs the size query and a heap block.
-    data_ = inline_;
     if (WideCharToMultiByte(kThreadAnsi, 0, src, n, data_, static_cast<int>(kInlineBytes), nullptr,
                             nullptr))
         return true;
@@ -41,6 +45,16 @@ bool Utf8Decoded::Decode(const char* source, size_t bytes) {
     if (room > kInlineUnits) {
         heap_.reset(new char16_t[room]);
         data_ = heap_.get();
+    }
+    // ASCII, the usual value, decodes unit for unit without a system call.
+    size_t ascii = 0;
+    while (ascii < room && static_cast<unsigned char>(source[ascii]) < 0x80) {
+        data_[ascii] = static_cast<char16_t>(source[ascii]);
+        ++ascii;
+    }
+    if (ascii == room) {
+        size_ = bytes;
+        return true;
     }
     out = reinterpret_cast<wchar_t*>(data_);
     int got = MultiByteToWideChar(CP_UTF8, 0, source, n, out, static_cast<int>(room));
