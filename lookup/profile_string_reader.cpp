@@ -8,9 +8,14 @@ bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path
     // ANSI code page still opens; the key is matched as ANSI bytes.
     platform::AnsiText narrow_key;
     if (!narrow_key.Convert(key)) return false;
+    return ProfileStringReader(profile, path, narrow_key, fallback, text);
+}
+
+bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+                         const platform::AnsiText& key, const char* fallback,
+                         platform::Utf8Decoded& text) {
     char raw[kProfileReadBytes] = {};
-    const size_t n =
-        profile.GetString(path, "STRINGTABLE", narrow_key.c_str(), fallback, raw, sizeof raw);
+    const size_t n = profile.GetString(path, "STRINGTABLE", key.c_str(), fallback, raw, sizeof raw);
     return text.Decode(raw, n);
 }
 

@@ -13,4 +13,10 @@ constexpr size_t kProfileReadBytes = 1024;  // 1023 bytes of value and the NUL
 bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
                          const char16_t* key, const char* fallback, platform::Utf8Decoded& text);
 
+// The same with the key already converted to the ANSI code page, for callers
+// that read one key from several files.
+bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+                         const platform::AnsiText& key, const char* fallback,
+                         platform::Utf8Decoded& text);
+
 }  // namespace qx

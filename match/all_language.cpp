@@ -12,13 +12,10 @@ namespace {
 constexpr size_t kMaxMatchKeyUnits = platform::kMaxPathUnits - 1 - 3;
 }  // namespace
 
-void AllLanguageCache::Insert(WView key, int32_t language, WView value) {
+AllLanguageCache::Values& AllLanguageCache::Slot(WView key) {
     auto it = map_.find(key);
     if (it == map_.end()) it = map_.emplace(std::u16string(key), Values{}).first;
-    Values& v = it->second;
-    if (v.Has(language)) return;
-    v.text[language - 1].assign(value);
-    v.present |= static_cast<uint16_t>(1u << (language - 1));
+    return it->second;
 }
 
 // Runs the cache pass, then the file pass over the languages not yet cached,
@@ -29,8 +26,12 @@ bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test
     const AllLanguageCache::Values* cached = Cache.Find(k);
     if (cached) {
         for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
-            if (cached->Has(lang) && test(cached->text[lang - 1])) return true;
+            if (cached->Has(lang) && test(cached->Get(lang))) return true;
     }
+    // The file pass: the key is converted once for all the files it reads.
+    platform::AnsiText narrow_key;
+    const bool key_converted = narrow_key.Convert(key);
+    AllLanguageCache::Values* slot = nullptr;
     for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang) {
         if (cached && cached->Has(lang)) continue;
         char16_t path[platform::kMaxPathUnits] = {};
@@ -38,11 +39,12 @@ bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test
         platform::Utf8Decoded value;
         // A language whose read yields no text is kept as the empty value, so
         // that it is not read again.
-        const WView v = ProfileStringReader(Profile, path, key, nullptr, value)
-                            ? WView(value.c_str(), value.size())
-                            : WView(u"");
-        Cache.Insert(k, lang, v);
-        cached = Cache.Find(k);
+        const WView v =
+            key_converted && ProfileStringReader(Profile, path, narrow_key, nullptr, value)
+                ? WView(value.c_str(), value.size())
+                : WView(u"");
+        if (!slot) slot = &Cache.Slot(k);
+        slot->Set(lang, v);
         if (test(v)) return true;
     }
     return false;
@@ -52,10 +54,12 @@ const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, cons
                                                       int32_t type) {
     if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return nullptr;
     const char16_t* hit = nullptr;
+    const size_t text_len = WLen(text);
     // An empty value (a file that lacks the key) never matches: it would
-    // otherwise match every text at its first character.
+    // otherwise match every text at its first character. A value longer
+    // than the text cannot stand in it.
     AllLanguagePass(key, type, [&](WView value) {
-        if (value.empty()) return false;
+        if (value.empty() || value.size() > text_len) return false;
         hit = StrStr(text, value.data());
         return hit != nullptr;
     });

@@ -15,10 +15,33 @@ namespace qx {
 
 class AllLanguageCache {
 public:
-    struct Values {
-        std::array<std::u16string, 9> text;  // index language - 1
-        uint16_t present = 0;                // bit language - 1: the slot was read
-        bool Has(int32_t language) const { return present & (1u << (language - 1)); }
+    // A key's values in one buffer, each NUL-terminated: one allocation
+    // holds what nine strings would.
+    class Values {
+    public:
+        bool Has(int32_t language) const { return present_ & (1u << (language - 1)); }
+        uint16_t present() const { return present_; }  // bit language - 1: read
+        // The value read for `language` (NUL-terminated); only when Has().
+        WView Get(int32_t language) const {
+            const Slot& s = slots_[language - 1];
+            return WView(all_.data() + s.at, s.len);
+        }
+        // Stores a value once; a slot already read keeps its value.
+        void Set(int32_t language, WView value) {
+            if (Has(language)) return;
+            slots_[language - 1] = {static_cast<uint32_t>(all_.size()),
+                                    static_cast<uint32_t>(value.size())};
+            all_.append(value).push_back(u'\0');
+            present_ |= static_cast<uint16_t>(1u << (language - 1));
+        }
+
+    private:
+        struct Slot {
+            uint32_t at, len;
+        };
+        std::u16string all_;
+        std::array<Slot, 9> slots_{};
+        uint16_t present_ = 0;  // bit language - 1: the slot was read
     };
 
     // The cached values of `key`, or null when none was ever read.
@@ -26,8 +49,8 @@ public:
         auto it = map_.find(key);
         return it == map_.end() ? nullptr : &it->second;
     }
-    // Stores a value once; a slot already read keeps its value.
-    void Insert(WView key, int32_t language, WView value);
+    // The values of `key`, made empty when none was read yet.
+    Values& Slot(WView key);
     bool empty() const { return map_.empty(); }
     size_t keys() const { return map_.size(); }
 

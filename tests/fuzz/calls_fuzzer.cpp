@@ -266,7 +266,7 @@ void CheckLookupPointer(const qxres_wchar* got, const std::u16string* key, bool 
 // Which languages of `key` the cross-language cache held before a call.
 uint16_t CachedBefore(const std::u16string& key) {
     const auto* v = qx::Controller().Cache.Find(key);
-    return v ? v->present : 0;
+    return v ? v->present() : 0;
 }
 
 // The documented order: kept languages first, then the others, ascending in
@@ -280,7 +280,7 @@ int ExpectedLanguage(const std::u16string& key, uint16_t before, Test test) {
             const bool kept = before & (1u << (lang - 1));
             if (kept != (pass == 0)) continue;
             FUZZ_CHECK(v->Has(lang));
-            if (test(v->text[lang - 1])) return lang;
+            if (test(std::u16string(v->Get(lang)))) return lang;
         }
     }
     return 0;

@@ -27,7 +27,7 @@ protected:
     }
     uint16_t Cached(const char16_t* key) {
         const auto* v = c_.Cache.Find(key);
-        return v ? v->present : 0;
+        return v ? v->present() : 0;
     }
     uint64_t Reads() const { return c_.Profile.stats().file_reads + c_.Profile.stats().cache_hits; }
     static std::u16string V(int lang) { return U16(kValues[lang - 1]); }
@@ -129,7 +129,7 @@ TEST_F(AllLanguage, OtherTypesReadTheBareNameForAllNine) {
     EXPECT_EQ(c_.AllLanguageComparison(u"no match", u"SAVE", 2), 0);
     const auto* v = c_.Cache.Find(u"SAVE");
     ASSERT_NE(v, nullptr);
-    for (int lang = 1; lang <= 9; ++lang) EXPECT_EQ(v->text[lang - 1], u"bare") << lang;
+    for (int lang = 1; lang <= 9; ++lang) EXPECT_EQ(v->Get(lang), u"bare") << lang;
 #else
     // Windows looks in the Windows directory, where no such file is: nine
     // empty values, all the same.
