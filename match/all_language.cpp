@@ -60,7 +60,9 @@ const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, cons
     // than the text cannot stand in it.
     AllLanguagePass(key, type, [&](WView value) {
         if (value.empty() || value.size() > text_len) return false;
-        hit = StrStr(text, value.data());
+        // Only the starts that leave room for the whole value are tried.
+        const size_t at = WView(text, text_len).find(value);
+        hit = at == WView::npos ? nullptr : text + at;
         return hit != nullptr;
     });
     return hit;
