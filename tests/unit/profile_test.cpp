@@ -31,20 +31,20 @@ struct RuleCase {
 
 TEST(ProfileRules, MatchTheSystemServiceOnAsciiFiles) {
     qxtest::TempDir dir;
-    const std::string file = dir.Write(
-        "rules.ini",
-        "\xEF\xBB\xBFK0=before any section\n"
-        "[Other]\nK1=other section\n"
-        "  [stringtable]  trailing\r\n"
-        "; K2=comment\n"
-        "  K3  =  v3  \n"
-        "\tK4\t=\tv4\t\r\n"
-        "K5=\"quoted\"\nK6='single'\nK7=\"unmatched\nK8=\"\nK9=\"\"\nK10=  \"  in  \"  \n"
-        "K11\nK12=\nK13=a = b\nK14=first\nk14=second\n"
-        "K15=x\ry=z\n"
-        "K16=\\n stays\n"
-        "[STRINGTABLE]\nK17=second section\n"
-        "K18=last line");
+    const std::string file =
+        dir.Write("rules.ini",
+                  "\xEF\xBB\xBFK0=before any section\n"
+                  "[Other]\nK1=other section\n"
+                  "  [stringtable]  trailing\r\n"
+                  "; K2=comment\n"
+                  "  K3  =  v3  \n"
+                  "\tK4\t=\tv4\t\r\n"
+                  "K5=\"quoted\"\nK6='single'\nK7=\"unmatched\nK8=\"\nK9=\"\"\nK10=  \"  in  \"  \n"
+                  "K11\nK12=\nK13=a = b\nK14=first\nk14=second\n"
+                  "K15=x\ry=z\n"
+                  "K16=\\n stays\n"
+                  "[STRINGTABLE]\nK17=second section\n"
+                  "K18=last line");
     const std::u16string path = qxtest::U16(file);
     const RuleCase cases[] = {
         {"keys before any section are not in it", "K0", "DEF"},
@@ -69,6 +69,13 @@ TEST(ProfileRules, MatchTheSystemServiceOnAsciiFiles) {
         {"only the first matching section", "K17", "DEF"},
         {"absent key", "NOPE", "DEF"},
     };
+    // Just written: each read scans the file once and stops at the key.
+    {
+        qx::platform::ProfileService young;
+        for (const RuleCase& c : cases)
+            EXPECT_EQ(Get(young, path, c.key), c.expected) << c.what << " (young)";
+        EXPECT_EQ(young.stats().cache_hits, 0u);
+    }
     qx::platform::ProfileService fresh, warm;
     Age(file, 10);  // so that the warm service keeps it
     for (int round = 0; round < 2; ++round)
@@ -103,16 +110,22 @@ TEST(ProfileRules, ValuesAreCutTo1023BytesAsTheSystemCutsThem) {
         size_t letters;
         bool quoted;
         size_t expected;
-    } cases[] = {{1022, false, 1022}, {1023, false, 1023}, {1024, false, 1023},
-                 {1500, false, 1023}, {1021, true, 1021},  {1022, true, 1022},
+    } cases[] = {{1022, false, 1022},
+                 {1023, false, 1023},
+                 {1024, false, 1023},
+                 {1500, false, 1023},
+                 {1021, true, 1021},
+                 {1022, true, 1022},
                  // A quoted value cut by the buffer also loses its last kept byte.
-                 {1023, true, 1022}, {1024, true, 1023}};
+                 {1023, true, 1022},
+                 {1024, true, 1023}};
     qx::platform::ProfileService s;
     int i = 0;
     for (const Case& c : cases) {
         std::string v(c.letters, 'a');
         if (c.quoted) v = "\"" + v + "\"";
-        const std::string f = dir.Write("v" + std::to_string(i++) + ".ini", "[STRINGTABLE]\nL=" + v + "\n");
+        const std::string f =
+            dir.Write("v" + std::to_string(i++) + ".ini", "[STRINGTABLE]\nL=" + v + "\n");
         EXPECT_EQ(Get(s, qxtest::U16(f), "L").size(), c.expected) << c.letters << c.quoted;
     }
 }
@@ -157,7 +170,8 @@ TEST(ProfileCache, ManyFilesEvictTheLeastRecentlyUsed) {
     for (int round = 0; round < 2; ++round)
         for (size_t i = 0; i < n; ++i) {
             const std::string name = "f" + std::to_string(i) + ".ini";
-            if (round == 0) Age(dir.Write(name, "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"), 10);
+            if (round == 0)
+                Age(dir.Write(name, "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"), 10);
             EXPECT_EQ(Get(s, dir.WPath(name), "K"), std::to_string(i));
         }
 }
