@@ -54,12 +54,19 @@ const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, cons
                                                       int32_t type) {
     if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return nullptr;
     const char16_t* hit = nullptr;
-    const size_t text_len = WLen(text);
+    // Which units the text holds, folded to 64 bits: a value with a unit the
+    // text lacks cannot stand in it, and most values are turned away there.
+    uint64_t units = 0;
+    size_t text_len = 0;
+    for (; text[text_len]; ++text_len) units |= uint64_t{1} << (text[text_len] & 63);
+    auto holds = [units](char16_t c) { return (units >> (c & 63)) & 1; };
     // An empty value (a file that lacks the key) never matches: it would
     // otherwise match every text at its first character. A value longer
     // than the text cannot stand in it.
     AllLanguagePass(key, type, [&](WView value) {
         if (value.empty() || value.size() > text_len) return false;
+        if (!holds(value.front()) || !holds(value.back()) || !holds(value[value.size() / 2]))
+            return false;
         // Only the starts that leave room for the whole value are tried.
         const size_t at = WView(text, text_len).find(value);
         hit = at == WView::npos ? nullptr : text + at;
