@@ -29,6 +29,8 @@ public:
         // Stores a value once; a slot already read keeps its value.
         void Set(int32_t language, WView value) {
             if (Has(language)) return;
+            // One allocation for all nine, as long as they are of a length.
+            if (all_.empty()) all_.reserve(9 * (value.size() + 1) + 16);
             slots_[language - 1] = {static_cast<uint32_t>(all_.size()),
                                     static_cast<uint32_t>(value.size())};
             all_.append(value).push_back(u'\0');
