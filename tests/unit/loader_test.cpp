@@ -17,7 +17,7 @@ namespace {
 struct LoaderCase {
     const char* fixture;
     int32_t result;
-    size_t entries;                                  // entries in the table afterwards
+    size_t entries;  // entries in the table afterwards
     std::vector<std::pair<std::u16string, std::u16string>> present;
     std::vector<std::u16string> absent = {};
 };
@@ -52,34 +52,47 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, LoaderTable,
     ::testing::Values(
         // Encodings: the first bytes decide.
-        LoaderCase{"basic_utf16.ini", 0, 3,
-                   {{u"PRODUCT_NAME", u"Suite\n"}, {u"MAIN_TITLE", u"Main\n"}, {u"BTN_OK", u"OK\n"}},
-                   {u"[STRINGTABLE]"}},
-        LoaderCase{"bom_utf8.ini", 0, 4,
-                   {{u"BTN_OK", u"OK\n"},
-                    {u"HELLO", U16("안녕하세요 こんにちは 😀\n")}}},
-        LoaderCase{"bom_utf16_twin.ini", 0, 4,
+        LoaderCase{
+            "basic_utf16.ini",
+            0,
+            3,
+            {{u"PRODUCT_NAME", u"Suite\n"}, {u"MAIN_TITLE", u"Main\n"}, {u"BTN_OK", u"OK\n"}},
+            {u"[STRINGTABLE]"}},
+        LoaderCase{"bom_utf8.ini",
+                   0,
+                   4,
+                   {{u"BTN_OK", u"OK\n"}, {u"HELLO", U16("안녕하세요 こんにちは 😀\n")}}},
+        LoaderCase{"bom_utf16_twin.ini",
+                   0,
+                   4,
                    {{u"BTN_OK", u"OK\n"}, {u"HELLO", U16("안녕하세요 こんにちは 😀\n")}}},
         LoaderCase{"utf16_no_bom.ini", 0, 1, {{u"BTN_OK", u"OK\n"}}},
         // UTF-8 without its mark is read as UTF-16LE: nothing usable.
         LoaderCase{"utf8_no_bom.ini", 0, 0, {}, {u"BTN_OK", u"X"}},
-        LoaderCase{"bom_utf16be.ini", 1, 0, {}, {u"BTN_OK"}},
-        LoaderCase{"empty.ini", 0, 0, {}, {}},
-        LoaderCase{"only_bom.ini", 0, 0, {}, {}},
-        LoaderCase{"missing.ini", 1, 0, {}, {}},
+        LoaderCase{"bom_utf16be.ini", 1, 0, {}, {u"BTN_OK"}}, LoaderCase{"empty.ini", 0, 0, {}, {}},
+        LoaderCase{"only_bom.ini", 0, 0, {}, {}}, LoaderCase{"missing.ini", 1, 0, {}, {}},
         // The one space before "=" goes; two spaces leave one; a tab stays.
-        LoaderCase{"space_rule.ini", 0, 5,
-                   {{u"KEY1", u"v\n"}, {u"KEY2 ", u"v\n"}, {u"KEY3\t", u"v\n"}, {u" KEY4", u"v\n"},
+        LoaderCase{"space_rule.ini",
+                   0,
+                   5,
+                   {{u"KEY1", u"v\n"},
+                    {u"KEY2 ", u"v\n"},
+                    {u"KEY3\t", u"v\n"},
+                    {u" KEY4", u"v\n"},
                     {u"KEY5", u" v\n"}},
                    {u"KEY2", u"KEY3", u"KEY4"}},
         // Splitting: first "=" decides; non-entry lines add nothing; a comment
         // holding "=" is an entry; " =x" gives its LF to the key.
-        LoaderCase{"split.ini", 0, 4,
+        LoaderCase{"split.ini",
+                   0,
+                   4,
                    {{u"A", u"B=C\n"}, {u"E", u"\n"}, {u";C", u"1\n"}, {u"x\n", u""}},
                    {u"", u"noequals\n", u"[SECTION]\n", u"value\n"}},
         LoaderCase{"last_empty.ini", 0, 2, {{u"K", u"1\n"}, {u"KEY", u""}}},
         // Escapes in table order, key part included.
-        LoaderCase{"escapes.ini", 0, 11,
+        LoaderCase{"escapes.ini",
+                   0,
+                   11,
                    {{u"MSG", u"a\tb\n\n"},
                     {u"A\tB", u"1\n"},
                     {u"V1", u"\\\n\n"},
@@ -103,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"line_2046.ini", 0, 2, {{u"K", k2044 + u"\n"}, {u"NEXT", u"1\n"}}},
         LoaderCase{"line_2047.ini", 0, 2, {{u"K", k2045}, {u"NEXT", u"1\n"}}},
         // Longer than 1023 after the escapes: kept whole, nothing cut.
-        LoaderCase{"line_1500_escapes.ini", 0, 2,
+        LoaderCase{"line_1500_escapes.ini",
+                   0,
+                   2,
                    {{u"LONG", std::u16string(1495, u'c') + u"\n\n"}, {u"NEXT", u"1\n"}}},
         LoaderCase{"lone_surrogate.ini", 0, 1, {{u"S", std::u16string(u"\xDC00x\n")}}}),
     [](const auto& info) {
@@ -168,24 +183,30 @@ TEST(ReplaceAll, ResumesAfterTheInsertedText) {
 }
 
 TEST(StringTable, ManyEntriesInAnyOrderKeepTheFirstValueAndFindAll) {
-    // Random order with duplicates across two batches, as two files would add them.
-    std::vector<std::u16string> keys, values;
-    for (int i = 0; i < 3000; ++i) {
-        keys.push_back(U16("K" + std::to_string((i * 7919) % 2000)));
-        values.push_back(U16("v" + std::to_string(i)));
-    }
-    qx::StringTable table;
-    std::map<std::u16string, std::u16string> model;
-    for (int batch = 0; batch < 2; ++batch) {
-        std::vector<qx::StringTable::Entry> entries;
-        for (int i = batch * 1500; i < (batch + 1) * 1500; ++i) {
-            entries.push_back({keys[i], values[i]});
-            model.emplace(keys[i], values[i]);
+    // Random order with duplicates across two batches, as two files would add
+    // them; small batches and batches large enough for the radix ordering,
+    // keys that share their first units and keys that do not.
+    for (const int batch_size : {1500, 12000}) {
+        std::vector<std::u16string> keys, values;
+        for (int i = 0; i < 2 * batch_size; ++i) {
+            const int n = static_cast<int>((i * 7919LL) % (batch_size * 4 / 3));
+            keys.push_back(
+                U16((n % 3 ? "KEY_" : "") + std::to_string(n) + (n % 5 ? "" : "_\xC3\xA9")));
+            values.push_back(U16("v" + std::to_string(i)));
         }
-        table.AddAll(entries);
+        qx::StringTable table;
+        std::map<std::u16string, std::u16string> model;
+        for (int batch = 0; batch < 2; ++batch) {
+            std::vector<qx::StringTable::Entry> entries;
+            for (int i = batch * batch_size; i < (batch + 1) * batch_size; ++i) {
+                entries.push_back({keys[i], values[i]});
+                model.emplace(keys[i], values[i]);
+            }
+            table.AddAll(entries);
+        }
+        ASSERT_EQ(table.size(), model.size()) << batch_size;
+        for (const auto& [k, v] : model) EXPECT_EQ(Stored(table, k), v);
     }
-    ASSERT_EQ(table.size(), model.size());
-    for (const auto& [k, v] : model) EXPECT_EQ(Stored(table, k), v);
 }
 
 }  // namespace
