@@ -460,45 +460,28 @@ FileReport CheckOne(const Target& t) {
 
 }  // namespace
 
-const char* EncodingId(FileEncoding e) {
-    switch (e) {
-        case FileEncoding::kUtf8Bom:
-            return "utf-8-bom";
-        case FileEncoding::kUtf16LeBom:
-            return "utf-16le-bom";
-        case FileEncoding::kUtf16Le:
-            return "utf-16le";
-        case FileEncoding::kRefused:
-            return "refused-fe-ff";
-        case FileEncoding::kAbsent:
-            return "absent";
-        case FileEncoding::kUnreadable:
-            return "unreadable";
-        case FileEncoding::kPathTooLong:
-            return "path-too-long";
-    }
-    return "";
-}
+namespace {
 
-const char* EncodingText(FileEncoding e) {
-    switch (e) {
-        case FileEncoding::kUtf8Bom:
-            return "UTF-8 (EF BB BF)";
-        case FileEncoding::kUtf16LeBom:
-            return "UTF-16LE (FF FE)";
-        case FileEncoding::kUtf16Le:
-            return "UTF-16LE (no mark)";
-        case FileEncoding::kRefused:
-            return "refused (FE FF)";
-        case FileEncoding::kAbsent:
-            return "not found";
-        case FileEncoding::kUnreadable:
-            return "unreadable";
-        case FileEncoding::kPathTooLong:
-            return "path too long";
-    }
-    return "";
-}
+// Each encoding's name in the JSON output and in the text report, in the
+// order of FileEncoding.
+struct EncodingNames {
+    const char* id;
+    const char* text;
+};
+constexpr EncodingNames kEncodingNames[] = {
+    {"utf-8-bom", "UTF-8 (EF BB BF)"},  {"utf-16le-bom", "UTF-16LE (FF FE)"},
+    {"utf-16le", "UTF-16LE (no mark)"}, {"refused-fe-ff", "refused (FE FF)"},
+    {"absent", "not found"},            {"unreadable", "unreadable"},
+    {"path-too-long", "path too long"},
+};
+static_assert(sizeof kEncodingNames / sizeof kEncodingNames[0] ==
+                  static_cast<size_t>(FileEncoding::kPathTooLong) + 1,
+              "one row per encoding");
+
+}  // namespace
+
+const char* EncodingId(FileEncoding e) { return kEncodingNames[static_cast<size_t>(e)].id; }
+const char* EncodingText(FileEncoding e) { return kEncodingNames[static_cast<size_t>(e)].text; }
 
 std::vector<Target> FolderTargets(const std::u16string& folder) {
     std::vector<Target> out;
