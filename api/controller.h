@@ -13,6 +13,7 @@
 namespace qx {
 
 constexpr size_t kTitleUnits = 1024;  // the TitleBuffer: 1023 units and the NUL
+constexpr WView kProductName = u"PRODUCT_NAME";  // the value every title begins with
 
 class ResourceController {
 public:

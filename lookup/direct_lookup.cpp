@@ -26,7 +26,7 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
     size_t len = text.size();
     if (IsTitleKey(key)) {
         const WView* value = Table.Find(WView(key));
-        if (!value || !Table.Contains(u"PRODUCT_NAME")) return kNotLoaded;
+        if (!value || !Table.Contains(kProductName)) return kNotLoaded;
         if (!TitleComposer(*value)) return kBufferTooSmall;
         source = TitleBuffer;
         len = WLen(TitleBuffer);

@@ -5,10 +5,6 @@
 
 namespace qx {
 
-namespace {
-const WView kProductName = u"PRODUCT_NAME";
-}
-
 bool ResourceController::TitleComposer(WView key_value) {
     std::memset(TitleBuffer, 0, sizeof TitleBuffer);
     const WView product = *Table.Find(kProductName);
