@@ -1,6 +1,6 @@
 # What `cmake --install` puts where: the library (on Windows the DLL, its
 # import library and the module-definition file), the public header,
-# qxres-check, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
+# the qxres command, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
 # and a pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -24,8 +24,8 @@ if(WIN32)
   # Lets other toolchains make their own import library from the fixed ordinals.
   install(FILES ${PROJECT_SOURCE_DIR}/api/qxres.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
-if(TARGET qxres-check)
-  install(TARGETS qxres-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET qxres-tool)
+  install(TARGETS qxres-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The CMake package.

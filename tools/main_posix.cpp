@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "platform/codepage.h"
-#include "tools/check.h"
+#include "tools/catalogue.h"
 
 int main(int argc, char** argv) {
     std::vector<std::u16string> args;

@@ -23,9 +23,9 @@ set(expected ${INCLUDEDIR}/qxres.h ${LIBDIR}/cmake/qxres/qxresConfig.cmake
   ${LIBDIR}/pkgconfig/qxres.pc)
 if(WINDOWS)
   list(APPEND expected ${BINDIR}/qxres.dll ${LIBDIR}/libqxres.dll.a ${LIBDIR}/qxres.def
-    ${BINDIR}/qxres-check.exe)
+    ${BINDIR}/qxres.exe)
 else()
-  list(APPEND expected ${LIBDIR}/libqxres.so ${LIBDIR}/libqxres.so.1 ${BINDIR}/qxres-check)
+  list(APPEND expected ${LIBDIR}/libqxres.so ${LIBDIR}/libqxres.so.1 ${BINDIR}/qxres)
 endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS ${prefix}/${f})

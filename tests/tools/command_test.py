@@ -1,0 +1,212 @@
+"""The built qxres program, run as a translator or a host developer runs it,
+with its output read by the real tools: gettext's msgfmt and msgmerge, the
+translate-toolkit's readers and converters, and an XML parser.
+
+Environment: QXRES_TOOL (the program), QXRES_EMULATOR (a runner such as
+cmake/wine-run.sh, or empty), QXRES_FIXTURES (tests/fixtures), QXRES_EXAMPLES
+(examples/resources).
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from lxml import etree
+from translate.storage import po as ttk_po
+from translate.storage import xliff as ttk_xliff
+
+TOOL = os.environ["QXRES_TOOL"]
+EMULATOR = os.environ.get("QXRES_EMULATOR", "")
+FIXTURES = os.path.join(os.environ["QXRES_FIXTURES"], "command")
+EXAMPLES = os.environ["QXRES_EXAMPLES"]
+UTF8 = os.path.join(FIXTURES, "utf8")
+UTF16 = os.path.join(FIXTURES, "utf16")
+XLIFF_NS = "urn:oasis:names:tc:xliff:document:1.2"
+LANGUAGES = ["ko", "ja", "en", "zh_CN", "de", "ru", "fr", "cs", "zh_TW"]
+
+
+def run(*args):
+    """(exit status, stdout, stderr) of the program, line ends as LF."""
+    command = ([EMULATOR] if EMULATOR else []) + [TOOL] + list(args)
+    p = subprocess.run(command, capture_output=True, timeout=120)
+    text = lambda b: b.decode("utf-8").replace("\r\n", "\n")
+    return p.returncode, text(p.stdout), text(p.stderr)
+
+
+def tool(name, *args):
+    subprocess.run([name, *args], check=True, capture_output=True, timeout=120)
+
+
+def row(out, label):
+    """The value column of the `qxres get` line with that label."""
+    for line in out.splitlines():
+        if line.startswith(label + " "):
+            return line[len(label):].strip()
+    raise AssertionError("no line %r in\n%s" % (label, out))
+
+
+def po_units(path):
+    """key -> (source, target, comments, locations) of a PO file, through the
+    translate-toolkit's reader."""
+    store = ttk_po.pofile.parsefile(path)
+    units = {}
+    for u in store.units:
+        if u.isheader():
+            continue
+        units[u.getcontext()] = (u.source, u.target, u.getnotes("developer"),
+                                 u.getlocations())
+    return units
+
+
+class Temp(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="qxres-command-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+
+class Get(unittest.TestCase):
+    # (arguments, label, value the line must hold)
+    CASES = [
+        # The loader replaces "\n"; the direct read gives the bytes as written.
+        ((UTF8, "eng", "MSG_OPEN"), "GetResource", r'0 (QXRES_OK)  "Cannot open %s.\nTry again?\n"'),
+        ((UTF8, "eng", "MSG_OPEN"), "GetResourceEX(1, 3)", r'0 (QXRES_OK)  "Cannot open %s.\\nTry again?"'),
+        ((UTF8, "3", "PATH_HINT"), "GetResource", r'0 (QXRES_OK)  "Files go to C:\\Data\n"'),
+        ((UTF8, "ENG", "MAIN_TITLE"), "GetResourceByKey", r'"QX Suite\nMain\n"'),
+        ((UTF8, "fra", "MSG_OPEN"), "GetResource", "16000 (QXRES_KEY_NOT_FOUND)"),
+        ((UTF8, "fra", "MSG_OPEN"), "GetResourceByKey", "the key itself (no value)"),
+        ((UTF8, "fra", "MSG_OPEN"), "GetResourceByKeyEX", "null"),
+        ((UTF8, "7", "BTN_OK"), "GetResourceByKeyEX", '"Valider\\n"'),
+        # Language 0 is a code of its own, with the Korean file.
+        ((UTF8, "0", "BTN_OK"), "SetResourceInfo(1, 0)", "0 (QXRES_OK)"),
+        ((UTF8, "0", "BTN_OK"), "GetResource", '0 (QXRES_OK)  "확인\\n"'),
+        ((UTF16, "kor", "BTN_OK"), "GetResource", '0 (QXRES_OK)  "확인\\n"'),
+        # The English "Congo" stands inside the French value: StrStrAllLang
+        # reports it, since English comes first.
+        ((UTF8, "fra", "COUNTRY", "--text", "République du Congo"), "WcscmpAllLang",
+         "1 (a language's value equals the text)"),
+        ((UTF8, "fra", "COUNTRY", "--text", "République du Congo"), "StrStrAllLang",
+         'unit 14 of the text, "Congo"'),
+        ((UTF8, "fra", "COUNTRY", "--text", "République du Congo"), "eng",
+         'no      14         "Congo"'),
+        ((UTF8, "fra", "COUNTRY", "--text", "République du Congo"), "fra",
+         'yes     0          "République du Congo"'),
+        ((UTF8, "fra", "COUNTRY", "--text", "Kongo"), "StrStrAllLang",
+         "null (no language's value stands in the text)"),
+    ]
+
+    def test_rows(self):
+        outputs = {}
+        for args, label, value in self.CASES:
+            if args not in outputs:
+                outputs[args] = run("get", *args)
+            status, out, err = outputs[args]
+            self.assertEqual(status, 0, (args, err))
+            self.assertEqual(row(out, label), value, args)
+
+    def test_statuses(self):
+        cases = [
+            (("get", UTF8, "xx", "BTN_OK"), 3, "unknown language xx"),
+            (("get", UTF8, "eng"), 3, "FOLDER, LANGUAGE and KEY are needed"),
+            (("get", UTF8, "eng", "BTN_OK", "--text"), 3, "--text needs a value"),
+            (("get", os.path.join(FIXTURES, "none"), "eng", "BTN_OK"), 2,
+             r"none[/\\]QXResEng.ini: the library cannot load"),
+            ((), 3, "usage: qxres SUBCOMMAND"),
+            (("nope",), 3, "no subcommand nope"),
+            (("help", "nope"), 3, "no subcommand nope"),
+        ]
+        for args, status, says in cases:
+            got, out, err = run(*args)
+            self.assertEqual(got, status, args)
+            self.assertRegex(err, says, args)
+
+    def test_help(self):
+        for sub in ["check", "get", "export"]:
+            status, out, err = run("help", sub)
+            self.assertEqual(status, 0, sub)
+            self.assertTrue(out.startswith("usage: qxres " + sub), out)
+        status, out, err = run("help")
+        self.assertEqual(status, 0)
+        for sub in ["check", "get", "export"]:
+            self.assertRegex(out, r"\n  %s +\S" % sub)
+
+
+class ExportPo(Temp):
+    def export(self, folder, source="eng", *more):
+        out = os.path.join(self.dir, os.path.basename(folder) + "-po")
+        status, _, err = run("export", "--format", "po", "--source", source, *more, folder, out)
+        self.assertEqual(status, 0, err)
+        return out, err
+
+    def test_files_pass_msgfmt_and_survive_msgmerge(self):
+        for folder in [UTF8, UTF16, EXAMPLES]:
+            out, _ = self.export(folder)
+            names = sorted(os.listdir(out))
+            self.assertEqual(names, sorted(["qxres.pot"] + [l + ".po" for l in LANGUAGES if l != "en"]))
+            for name in names:
+                path = os.path.join(out, name)
+                tool("msgfmt", "--check", "-o", os.devnull, path)
+                if name == "qxres.pot":
+                    continue
+                merged = path + ".merged"
+                tool("msgmerge", "--quiet", "-o", merged, path, os.path.join(out, "qxres.pot"))
+                before, after = po_units(path), po_units(merged)
+                self.assertEqual({k: v[:2] for k, v in after.items()},
+                                 {k: v[:2] for k, v in before.items()}, name)
+                fuzzy = [u for u in ttk_po.pofile.parsefile(merged).units if u.isfuzzy() and not u.isheader()]
+                self.assertEqual(fuzzy, [], name)
+
+    def test_units_hold_the_loader_texts(self):
+        out, err = self.export(UTF8)
+        fr = po_units(os.path.join(out, "fr.po"))
+        self.assertEqual(list(fr), ["PRODUCT_NAME", "MAIN_TITLE", "BTN_OK", "MSG_OPEN", "PATH_HINT", "COUNTRY"])
+        expected = {
+            # key: (source, target, extracted comments, reference)
+            "MAIN_TITLE": ("Main", "Principal", "The main window's caption", "QXResEng.ini:5"),
+            "BTN_OK": ("OK", "Valider", "", "QXResEng.ini:6"),
+            "MSG_OPEN": ("Cannot open %s.\nTry again?", "",
+                         "Shown when a file cannot be opened.\n%s is the file name.", "QXResEng.ini:10"),
+            "PATH_HINT": ("Files go to C:\\Data", "Les fichiers vont dans C:\\Data", "", "QXResEng.ini:11"),
+        }
+        for key, (source, target, notes, ref) in expected.items():
+            self.assertEqual(fr[key], (source, target, notes, [ref]), key)
+        ko = po_units(os.path.join(out, "ko.po"))
+        self.assertEqual(ko["MSG_OPEN"][1], "%s 파일을 열 수 없습니다.\n다시 시도할까요?")
+        # Every source text is what GetResource gives, without its line break;
+        # for a title key, the key's own value (the title's second part).
+        visible = lambda t: t.replace("\\", "\\\\").replace("\n", "\\n")
+        for key, (source, *_rest) in fr.items():
+            status, got, _ = run("get", UTF8, "eng", key)
+            title = fr["PRODUCT_NAME"][0] + "\n" if "TITLE" in key else ""
+            self.assertEqual(row(got, "GetResource"),
+                             '0 (QXRES_OK)  "%s"' % visible(title + source + "\n"), key)
+        # The values the two readers give differently are named.
+        self.assertRegex(err, r'QXResEng.ini:10: "MSG_OPEN" is exported as GetResource reads it')
+        self.assertRegex(err, r'QXResFra.ini:6: "PATH_HINT" is exported as GetResource reads it')
+        # The template holds the source texts only.
+        pot = ttk_po.pofile.parsefile(os.path.join(out, "qxres.pot"))
+        self.assertTrue(all(u.target == "" for u in pot.units if not u.isheader()))
+        self.assertEqual(len([u for u in pot.units if not u.isheader()]), 6)
+
+    def test_utf16_files_export_as_the_utf8_ones(self):
+        a, _ = self.export(UTF8)
+        b, _ = self.export(UTF16)
+        for name in ["ko.po", "fr.po"]:
+            self.assertEqual(po_units(os.path.join(a, name)), po_units(os.path.join(b, name)), name)
+
+    def test_statuses(self):
+        cases = [
+            (("--source", "eng", UTF8), 3, "FOLDER and OUTDIR are needed"),
+            ((UTF8, self.dir), 3, "--source LANGUAGE is needed"),
+            (("--format", "mo", "--source", "eng", UTF8, self.dir), 3, "unknown format mo"),
+            (("--source", "jpn", UTF8, self.dir), 2, "QXResJpn.ini: no such file"),
+        ]
+        for args, status, says in cases:
+            got, out, err = run("export", *args)
+            self.assertEqual(got, status, args)
+            self.assertIn(says, err, args)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
