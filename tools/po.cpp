@@ -152,10 +152,10 @@ struct Reader {
             }
             if (at >= s.size()) return Fail("a string without its closing quote");
             const char e = s[at++];
-            const char* simple = std::strchr("nrtabfv\\\"'?", e);
-            if (simple && e) {
-                static const char from[] = "nrtabfv\\\"'?";
-                static const char to[] = "\n\r\t\a\b\f\v\\\"'?";
+            static const char from[] = "nrtabfv\\\"'?";
+            static const char to[] = "\n\r\t\a\b\f\v\\\"'?";
+            const char* simple = e ? std::strchr(from, e) : nullptr;
+            if (simple) {
                 out += to[simple - from];
             } else if (e >= '0' && e <= '7') {
                 int v = e - '0';

@@ -208,5 +208,215 @@ class ExportPo(Temp):
             self.assertIn(says, err, args)
 
 
+
+def snapshot(folder):
+    """name -> bytes of every file in the folder."""
+    return {n: read(os.path.join(folder, n)) for n in sorted(os.listdir(folder))}
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def xliff_units(path):
+    """key -> (source, target) of an XLIFF file, through the translate-toolkit."""
+    store = ttk_xliff.xlifffile.parsefile(path)
+    # The toolkit prefixes the id with the file's original name.
+    return {u.getid().split("\x04")[-1]: (u.source, u.target or "") for u in store.units}
+
+
+class ExportXliff(Temp):
+    def test_xliff_1_2_read_by_an_xml_parser_and_the_translate_toolkit(self):
+        po_out, xlf_out = os.path.join(self.dir, "po"), os.path.join(self.dir, "xlf")
+        for fmt, out in [("po", po_out), ("xliff", xlf_out)]:
+            status, _, err = run("export", "--format", fmt, "--source", "eng", UTF8, out)
+            self.assertEqual(status, 0, err)
+        self.assertEqual(sorted(os.listdir(xlf_out)),
+                         sorted(["qxres.pot"] + [l + ".xlf" for l in LANGUAGES if l != "en"]))
+        for lang, tag in [("fr", "fr"), ("ko", "ko"), ("zh_CN", "zh-CN")]:
+            path = os.path.join(xlf_out, lang + ".xlf")
+            root = etree.parse(path).getroot()
+            self.assertEqual(root.tag, "{%s}xliff" % XLIFF_NS)
+            self.assertEqual(root.get("version"), "1.2")
+            files = root.findall("{%s}file" % XLIFF_NS)
+            self.assertEqual(len(files), 1)
+            self.assertEqual((files[0].get("source-language"), files[0].get("target-language")),
+                             ("en", tag))
+            ids = [u.get("id") for u in root.iter("{%s}trans-unit" % XLIFF_NS)]
+            self.assertEqual(ids, list(po_units(os.path.join(po_out, lang + ".po"))))
+            # The same texts as the PO file of that language.
+            po = {k: v[:2] for k, v in po_units(os.path.join(po_out, lang + ".po")).items()}
+            self.assertEqual(xliff_units(path), po, lang)
+
+    def test_xliff2po_and_po2xliff_carry_the_same_texts(self):
+        out = os.path.join(self.dir, "xlf")
+        status, _, err = run("export", "--format", "xliff", "--source", "eng", UTF8, out)
+        self.assertEqual(status, 0, err)
+        ours = xliff_units(os.path.join(out, "fr.xlf"))
+        back_po = os.path.join(self.dir, "back.po")
+        tool("xliff2po", os.path.join(out, "fr.xlf"), back_po)
+        # xliff2po keeps the unit id as the location.
+        store = ttk_po.pofile.parsefile(back_po)
+        back = {u.getlocations()[0]: (u.source, u.target) for u in store.units if not u.isheader()}
+        self.assertEqual(back, ours)
+        again = os.path.join(self.dir, "again.xlf")
+        tool("po2xliff", back_po, again)
+        texts = [(u.source, u.target or "") for u in ttk_xliff.xlifffile.parsefile(again).units
+                 if not u.isheader()]
+        self.assertEqual(texts, list(ours.values()))
+
+
+class Import(Temp):
+    def fresh(self):
+        return tempfile.mkdtemp(dir=self.dir)
+
+    def copy(self, folder):
+        work = os.path.join(self.fresh(), "files")
+        shutil.copytree(folder, work)
+        return work
+
+    def export(self, folder, fmt="po"):
+        out = os.path.join(self.fresh(), "out")
+        status, _, err = run("export", "--format", fmt, "--source", "eng", folder, out)
+        self.assertEqual(status, 0, err)
+        return out
+
+    def test_export_then_import_changes_no_byte(self):
+        for folder in [UTF8, UTF16, EXAMPLES]:
+            for fmt in ["po", "xliff"]:
+                with self.subTest(folder=folder, fmt=fmt):
+                    work = self.copy(folder)
+                    before = snapshot(work)
+                    status, out, err = run("import", "--format", fmt, work, self.export(work, fmt))
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(snapshot(work), before)
+
+    def edit_po(self, path, targets, fuzzy=False):
+        store = ttk_po.pofile.parsefile(path)
+        for u in store.units:
+            if u.getcontext() in targets:
+                u.target = targets[u.getcontext()]
+                if fuzzy:
+                    u.markfuzzy()
+        store.savefile(path)
+
+    def test_a_changed_translation_reaches_getresource_and_nothing_else_changes(self):
+        new_ok, new_msg = "D'accord", "Impossible d'ouvrir %s.\nRéessayer ?"
+        for folder, codec, bom in [(UTF8, "utf-8", b"\xef\xbb\xbf"), (UTF16, "utf-16-le", b"\xff\xfe")]:
+            with self.subTest(folder=folder):
+                work = self.copy(folder)
+                before = snapshot(work)
+                inode = os.stat(os.path.join(work, "QXResFra.ini")).st_ino
+                out = self.export(work)
+                self.edit_po(os.path.join(out, "fr.po"), {"BTN_OK": new_ok, "MSG_OPEN": new_msg})
+                status, _, err = run("import", work, out)
+                self.assertEqual(status, 0, err)
+                after = snapshot(work)
+                # BTN_OK's value replaced on its line; MSG_OPEN, which the
+                # French file lacked, at the end of its [STRINGTABLE] section,
+                # with its line break written as \n.
+                expected = before["QXResFra.ini"].replace(
+                    "BTN_OK=Valider".encode(codec), ("BTN_OK=" + new_ok).encode(codec))
+                expected += "MSG_OPEN=Impossible d'ouvrir %s.\\nRéessayer ?\r\n".encode(codec)
+                self.assertTrue(expected.startswith(bom))
+                self.assertEqual(after["QXResFra.ini"], expected)
+                self.assertEqual({k: v for k, v in after.items() if k != "QXResFra.ini"},
+                                 {k: v for k, v in before.items() if k != "QXResFra.ini"})
+                # Replaced by a rename, with nothing left beside it.
+                self.assertNotEqual(os.stat(os.path.join(work, "QXResFra.ini")).st_ino, inode)
+                for key, text in [("BTN_OK", new_ok), ("MSG_OPEN", new_msg)]:
+                    status, got, _ = run("get", work, "fra", key)
+                    self.assertEqual(row(got, "GetResourceByKeyEX"),
+                                     '"%s\\n"' % text.replace("\n", "\\n"), key)
+
+    def test_fuzzy_and_untranslated_entries_change_nothing(self):
+        work = self.copy(UTF8)
+        before = snapshot(work)
+        out = self.export(work)
+        self.edit_po(os.path.join(out, "fr.po"), {"BTN_OK": "D'accord"}, fuzzy=True)
+        self.edit_po(os.path.join(out, "ko.po"), {"BTN_OK": ""})
+        status, _, err = run("import", work, out)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(snapshot(work), before)
+
+    HEADER = ('msgid ""\nmsgstr ""\n"Language: %s\\n"\n'
+              '"Content-Type: text/plain; charset=UTF-8\\n"\n\n')
+    XLIFF = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+             '<xliff version="%s" xmlns="urn:oasis:names:tc:xliff:document:1.2">\n'
+             '<file original="x" source-language="en" target-language="fr" datatype="plaintext">'
+             '<body>\n%s\n</body></file></xliff>\n')
+    UNIT = '<trans-unit id="%s"><source>s</source><target>%s</target></trans-unit>'
+
+    # (format, file name, contents, what the error says)
+    BAD = [
+        ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "cut\n',
+         "fr.po:8: a string without its closing quote"),
+        ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgid_plural "OKs"\n'
+         'msgstr[0] "a"\n', "plural forms"),
+        ("po", "fr.po", HEADER % "fr" + 'msgid "OK"\nmsgstr "D\'accord"\n', "without msgctxt"),
+        ("po", "xx.po", HEADER % "xx" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "a"\n',
+         'the language "xx" is none of'),
+        ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN OK "\nmsgid "OK"\nmsgstr "a"\n',
+         "cannot be a key (a key beginning or ending with a blank)"),
+        ("po", "fr.po", HEADER % "fr" + 'msgctxt "A=B"\nmsgid "OK"\nmsgstr "a"\n',
+         'cannot be a key (a key holding "=")'),
+        ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "a\\x1ab"\n',
+         "U+001A"),
+        ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "C:\\\\new"\n',
+         'a backslash before "n"'),
+        ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "%s"\n' % ("x" * 2100),
+         "more than the loader's 2047"),
+        ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "caf\xe9"\n',
+         "bytes that are not UTF-8"),
+        ("po", "fr.po", (HEADER % "fr").replace("UTF-8", "ISO-8859-1") +
+         'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "a"\n', "only UTF-8 is read"),
+        ("xliff", "fr.xlf", XLIFF % ("1.2", UNIT % ("BTN_OK", "a")) + "<", "content after the root"),
+        ("xliff", "fr.xlf", XLIFF % ("1.2", '<trans-unit id="BTN_OK"><source>s</source>'), "</body> where </trans-unit>"),
+        ("xliff", "fr.xlf", XLIFF % ("1.2", UNIT % ("BTN_OK", 'a<g id="1">b</g>')),
+         "markup inside <target>"),
+        ("xliff", "fr.xlf", XLIFF % ("2.0", UNIT % ("BTN_OK", "a")), "version 1.2 is read"),
+        ("xliff", "fr.xlf", '<!DOCTYPE x [<!ENTITY e "e">]>' + XLIFF % ("1.2", UNIT % ("BTN_OK", "a")),
+         "document type declaration"),
+        ("xliff", "fr.xlf", XLIFF % ("1.2", UNIT % ("BTN_OK", "&bogus;")), "unknown entity"),
+        ("xliff", "fr.xlf", (XLIFF % ("1.2", UNIT % ("BTN_OK", "a"))).replace("fr", "tlh"),
+         'the language "tlh"'),
+    ]
+
+    def test_a_bad_input_changes_no_file(self):
+        for fmt, name, text, says in self.BAD:
+            with self.subTest(name=name, says=says):
+                work = self.copy(UTF8)
+                before = snapshot(work)
+                indir = self.fresh()
+                data = text.encode("latin-1") if "caf\xe9" in text else text.encode("utf-8")
+                write(os.path.join(indir, name), data)
+                # A good change beside it is not written either.
+                if fmt == "po":
+                    write(os.path.join(indir, "ko.po"), (self.HEADER % "ko" +
+                          'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "좋아요"\n').encode("utf-8"))
+                status, _, err = run("import", "--format", fmt, work, indir)
+                self.assertEqual(status, 2, err)
+                self.assertIn(says, err)
+                self.assertIn("no file changed", err)
+                self.assertEqual(snapshot(work), before)
+
+    def test_statuses(self):
+        cases = [
+            ((UTF8,), 3, "FOLDER and INDIR are needed"),
+            (("--format", "mo", UTF8, self.dir), 3, "unknown format mo"),
+            ((UTF8, self.dir), 2, "no PO files"),
+        ]
+        for args, status, says in cases:
+            got, out, err = run("import", *args)
+            self.assertEqual(got, status, args)
+            self.assertIn(says, err, args)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
