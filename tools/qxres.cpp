@@ -19,6 +19,7 @@ const Subcommand kSubcommands[] = {
     {"get", GetMain, kGetUsage, "what the library gives a host for one key"},
     {"export", ExportMain, kExportUsage, "the files as PO or XLIFF for translation tools"},
     {"import", ImportMain, kImportUsage, "translations from PO or XLIFF files written back"},
+    {"pseudo", PseudoMain, kPseudoUsage, "a folder with pseudo-translations, for testing dialogs"},
 };
 
 void Overview(std::ostream& s) {
@@ -28,7 +29,7 @@ void Overview(std::ostream& s) {
         name.resize(8, ' ');
         s << "  " << name << c.summary << "\n";
     }
-    s << "  help    this text, or `qxres help SUBCOMMAND` for one subcommand's\n"
+    s << "  help    this text, or `qxres help SUBCOMMAND` for one subcommand's usage\n"
          "\n"
          "Exit status: 0 success, 1 findings (check --strict), 2 errors in the files,\n"
          "3 a command line that cannot be used.\n";

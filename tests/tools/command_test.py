@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import unicodedata
 import unittest
 
 from lxml import etree
@@ -24,6 +25,7 @@ EXAMPLES = os.environ["QXRES_EXAMPLES"]
 UTF8 = os.path.join(FIXTURES, "utf8")
 UTF16 = os.path.join(FIXTURES, "utf16")
 XLIFF_NS = "urn:oasis:names:tc:xliff:document:1.2"
+SUBCOMMANDS = ["check", "get", "export", "import", "pseudo"]
 LANGUAGES = ["ko", "ja", "en", "zh_CN", "de", "ru", "fr", "cs", "zh_TW"]
 
 
@@ -122,13 +124,13 @@ class Get(unittest.TestCase):
             self.assertRegex(err, says, args)
 
     def test_help(self):
-        for sub in ["check", "get", "export"]:
+        for sub in SUBCOMMANDS:
             status, out, err = run("help", sub)
             self.assertEqual(status, 0, sub)
             self.assertTrue(out.startswith("usage: qxres " + sub), out)
         status, out, err = run("help")
         self.assertEqual(status, 0)
-        for sub in ["check", "get", "export"]:
+        for sub in SUBCOMMANDS:
             self.assertRegex(out, r"\n  %s +\S" % sub)
 
 
@@ -414,6 +416,49 @@ class Import(Temp):
         ]
         for args, status, says in cases:
             got, out, err = run("import", *args)
+            self.assertEqual(got, status, args)
+            self.assertIn(says, err, args)
+
+
+
+class Pseudo(Temp):
+    def test_the_language_holds_accented_longer_bracketed_source_texts(self):
+        for folder, bom in [(UTF8, b"\xef\xbb\xbf"), (UTF16, b"\xff\xfe")]:
+            with self.subTest(folder=folder):
+                before = snapshot(folder)
+                out = tempfile.mkdtemp(dir=self.dir)
+                status, _, err = run("pseudo", "--language", "fra", folder, out)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(snapshot(folder), before)
+                after = snapshot(out)
+                self.assertEqual(sorted(after), sorted(before))
+                self.assertEqual({k: v for k, v in after.items() if k != "QXResFra.ini"},
+                                 {k: v for k, v in before.items() if k != "QXResFra.ini"})
+                self.assertTrue(after["QXResFra.ini"].startswith(bom))
+                # The French texts as the loader reads them, through an export.
+                po_dir = tempfile.mkdtemp(dir=self.dir)
+                status, _, err = run("export", "--source", "eng", out, po_dir)
+                self.assertEqual(status, 0, err)
+                units = po_units(os.path.join(po_dir, "fr.po"))
+                self.assertEqual(len(units), 6)
+                for key, (source, target, *_rest) in units.items():
+                    self.assertRegex(target, r"(?s)^\[.*~+\]$", key)
+                    plain = unicodedata.normalize("NFD", target[1:-1].rstrip("~"))
+                    self.assertEqual("".join(c for c in plain if not unicodedata.combining(c)),
+                                     source, key)
+                    self.assertGreaterEqual(len(target) - 2, 1.35 * len(source.replace("\n", "")), key)
+                    self.assertNotEqual(target[1:-1].rstrip("~"), source, key)
+                self.assertIn("%s.\n", units["MSG_OPEN"][1])
+
+    def test_statuses(self):
+        cases = [
+            ((UTF8, self.dir), 3, "--language LANGUAGE is needed"),
+            (("--language", "eng", UTF8, self.dir), 3, "name the same language"),
+            (("--language", "xx", UTF8, self.dir), 3, "unknown language xx"),
+            (("--language", "fra", "--source", "jpn", UTF8, self.dir), 2, "QXResJpn.ini: cannot be read"),
+        ]
+        for args, status, says in cases:
+            got, out, err = run("pseudo", *args)
             self.assertEqual(got, status, args)
             self.assertIn(says, err, args)
 
