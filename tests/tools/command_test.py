@@ -256,6 +256,19 @@ class ExportXliff(Temp):
             po = {k: v[:2] for k, v in po_units(os.path.join(po_out, lang + ".po")).items()}
             self.assertEqual(xliff_units(path), po, lang)
 
+    def test_a_text_xml_cannot_hold_is_left_out_and_reported(self):
+        work = os.path.join(self.dir, "files")
+        shutil.copytree(UTF8, work)
+        eng = os.path.join(work, "QXResEng.ini")
+        write(eng, read(eng) + b"BELL=ring \x07 now\r\n")
+        out = os.path.join(self.dir, "xlf")
+        status, _, err = run("export", "--format", "xliff", "--source", "eng", work, out)
+        self.assertEqual(status, 0, err)
+        self.assertIn('QXResEng.ini:13: "BELL" holds a control character that XML cannot hold', err)
+        units = xliff_units(os.path.join(out, "fr.xlf"))
+        self.assertNotIn("BELL", units)
+        self.assertIn("COUNTRY", units)
+
     def test_xliff2po_and_po2xliff_carry_the_same_texts(self):
         out = os.path.join(self.dir, "xlf")
         status, _, err = run("export", "--format", "xliff", "--source", "eng", UTF8, out)
@@ -337,6 +350,15 @@ class Import(Temp):
                     self.assertEqual(row(got, "GetResourceByKeyEX"),
                                      '"%s\\n"' % text.replace("\n", "\\n"), key)
 
+    def test_a_language_without_a_file_gets_a_new_utf8_file(self):
+        work = self.copy(UTF8)
+        out = self.export(work)
+        self.edit_po(os.path.join(out, "ja.po"), {"BTN_OK": "了解", "MSG_OPEN": "%s を開けません。\n"})
+        status, _, err = run("import", work, out)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(read(os.path.join(work, "QXResJpn.ini")),
+                         "\ufeff[STRINGTABLE]\r\nBTN_OK=了解\r\nMSG_OPEN=%s を開けません。\\n\r\n".encode("utf-8"))
+
     def test_fuzzy_and_untranslated_entries_change_nothing(self):
         work = self.copy(UTF8)
         before = snapshot(work)
@@ -344,6 +366,16 @@ class Import(Temp):
         self.edit_po(os.path.join(out, "fr.po"), {"BTN_OK": "D'accord"}, fuzzy=True)
         self.edit_po(os.path.join(out, "ko.po"), {"BTN_OK": ""})
         status, _, err = run("import", work, out)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(snapshot(work), before)
+        # In XLIFF: a target whose state asks for work, or a unit not approved.
+        indir = self.fresh()
+        units = ('<trans-unit id="BTN_OK"><source>OK</source>'
+                 '<target state="needs-review-translation">Oui</target></trans-unit>'
+                 '<trans-unit id="COUNTRY" approved="no"><source>Congo</source>'
+                 '<target>Congo</target></trans-unit>')
+        write(os.path.join(indir, "fr.xlf"), (self.XLIFF % ("1.2", units)).encode("utf-8"))
+        status, _, err = run("import", "--format", "xliff", work, indir)
         self.assertEqual(status, 0, err)
         self.assertEqual(snapshot(work), before)
 
@@ -386,6 +418,8 @@ class Import(Temp):
         ("xliff", "fr.xlf", '<!DOCTYPE x [<!ENTITY e "e">]>' + XLIFF % ("1.2", UNIT % ("BTN_OK", "a")),
          "document type declaration"),
         ("xliff", "fr.xlf", XLIFF % ("1.2", UNIT % ("BTN_OK", "&bogus;")), "unknown entity"),
+        ("xliff", "fr.xlf", (XLIFF % ("1.2", UNIT % ("BTN_OK", "a"))).replace('"UTF-8"', '"ISO-8859-1"'),
+         "only UTF-8 is read"),
         ("xliff", "fr.xlf", (XLIFF % ("1.2", UNIT % ("BTN_OK", "a"))).replace("fr", "tlh"),
          'the language "tlh"'),
     ]
@@ -407,6 +441,18 @@ class Import(Temp):
                 self.assertIn(says, err)
                 self.assertIn("no file changed", err)
                 self.assertEqual(snapshot(work), before)
+
+    def test_two_files_for_one_language_change_no_file(self):
+        work = self.copy(UTF8)
+        before = snapshot(work)
+        indir = self.fresh()
+        for name in ["fr.po", "french.po"]:
+            write(os.path.join(indir, name), (self.HEADER % "fr" +
+                  'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "Oui"\n').encode("utf-8"))
+        status, _, err = run("import", work, indir)
+        self.assertEqual(status, 2, err)
+        self.assertRegex(err, r"french.po: a second file for fr, after .*fr.po")
+        self.assertEqual(snapshot(work), before)
 
     def test_statuses(self):
         cases = [
