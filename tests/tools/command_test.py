@@ -151,6 +151,9 @@ class ExportPo(Temp):
                 tool("msgfmt", "--check", "-o", os.devnull, path)
                 if name == "qxres.pot":
                     continue
+                # gettext's own writing of the file holds the same entries.
+                tool("msgcat", "-o", path + ".cat", path)
+                self.assertEqual(po_units(path + ".cat"), po_units(path), name)
                 merged = path + ".merged"
                 tool("msgmerge", "--quiet", "-o", merged, path, os.path.join(out, "qxres.pot"))
                 before, after = po_units(path), po_units(merged)
@@ -347,8 +350,8 @@ class Import(Temp):
                 self.assertNotEqual(os.stat(os.path.join(work, "QXResFra.ini")).st_ino, inode)
                 for key, text in [("BTN_OK", new_ok), ("MSG_OPEN", new_msg)]:
                     status, got, _ = run("get", work, "fra", key)
-                    self.assertEqual(row(got, "GetResourceByKeyEX"),
-                                     '"%s\\n"' % text.replace("\n", "\\n"), key)
+                    self.assertEqual(row(got, "GetResource"),
+                                     '0 (QXRES_OK)  "%s\\n"' % text.replace("\n", "\\n"), key)
 
     def test_a_language_without_a_file_gets_a_new_utf8_file(self):
         work = self.copy(UTF8)
@@ -495,6 +498,14 @@ class Pseudo(Temp):
                     self.assertGreaterEqual(len(target) - 2, 1.35 * len(source.replace("\n", "")), key)
                     self.assertNotEqual(target[1:-1].rstrip("~"), source, key)
                 self.assertIn("%s.\n", units["MSG_OPEN"][1])
+                # The translate-toolkit's checks: formats and escapes as in
+                # the source, brackets added to every text.
+                fr = os.path.join(po_dir, "fr.po")
+                for test, flagged in [("printf", 0), ("escapes", 0), ("brackets", 6)]:
+                    found = os.path.join(po_dir, test + ".po")
+                    tool("pofilter", "--progress=none", "-t", test, fr, found)
+                    caught = po_units(found) if os.path.exists(found) else {}
+                    self.assertEqual(len(caught), flagged, test)
 
     def test_statuses(self):
         cases = [
