@@ -462,27 +462,31 @@ TEST_F(BadInput, GetResourceEX) {
     }
 }
 
-// Direct reads of the bad files: none is an error, each gives some text.
+// Direct reads of the bad files: each readable file gives some text; a
+// folder in a file's place exists but cannot be read, which is no value.
 TEST_F(BadInput, GetResourceEXBadFiles) {
     ASSERT_EQ(SetResourceFolderPath(W(*bad_), 260), QXRES_OK);
     struct Row {
         const char* name;
         int32_t language;
+        int32_t result;
+        After after;
         std::u16string text;
     };
     const Row rows[] = {
-        {"a folder", QXRES_LANG_KOREAN, u"Resource Error"},
-        {"empty", QXRES_LANG_ENGLISH, u"Resource Error"},
-        {"binary", QXRES_LANG_CHINESE, u"Resource Error"},
-        {"begins with FE FF: the bytes are read as they are", QXRES_LANG_RUSSIAN, u"OK RUS"},
-        {"only a BOM", QXRES_LANG_FRENCH, u"Resource Error"},
-        {"absent", QXRES_LANG_CZECH, u"Resource Error"},
+        {"a folder", QXRES_LANG_KOREAN, QXRES_NOT_LOADED, kCleared, u""},
+        {"empty", QXRES_LANG_ENGLISH, QXRES_OK, kText, u"Resource Error"},
+        {"binary", QXRES_LANG_CHINESE, QXRES_OK, kText, u"Resource Error"},
+        {"begins with FE FF: the bytes are read as they are", QXRES_LANG_RUSSIAN, QXRES_OK, kText,
+         u"OK RUS"},
+        {"only a BOM", QXRES_LANG_FRENCH, QXRES_OK, kText, u"Resource Error"},
+        {"absent", QXRES_LANG_CZECH, QXRES_OK, kText, u"Resource Error"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Buffer buf(64);
-        EXPECT_EQ(GetResourceEX(1, r.language, W(u"OK"), buf.data(), 64), QXRES_OK);
-        CheckBuffer(&buf, kText, r.text);
+        EXPECT_EQ(GetResourceEX(1, r.language, W(u"OK"), buf.data(), 64), r.result);
+        CheckBuffer(&buf, r.after, r.text);
     }
 }
 
