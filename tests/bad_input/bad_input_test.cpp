@@ -288,12 +288,14 @@ TEST_F(BadInput, SetResourceInfoUnreadableFile) {
     const std::string path = dir_->path() + "/bad/QXResJpn.ini";
     ASSERT_EQ(SetResourceFolderPath(W(*bad_), 260), QXRES_OK);
 #ifdef _WIN32
+    // Held by a writer: the loader refuses it, the direct read reads it as
+    // the system's profile service does.
     std::ofstream writer(path, std::ios::binary | std::ios::app);
     ASSERT_TRUE(writer.is_open());
     EXPECT_EQ(SetResourceInfo(QXRES_TYPE_LANGUAGE, QXRES_LANG_JAPANESE), QXRES_NOT_LOADED);
     Buffer buf(32);
     EXPECT_EQ(GetResourceEX(1, QXRES_LANG_JAPANESE, W(u"OK"), buf.data(), 32), QXRES_OK);
-    CheckBuffer(&buf, kText, u"Resource Error");
+    CheckBuffer(&buf, kText, u"OK JPN");
 #else
     fs::permissions(path, fs::perms::none);
     const bool readable = std::ifstream(path).is_open();
@@ -302,9 +304,10 @@ TEST_F(BadInput, SetResourceInfoUnreadableFile) {
         GTEST_SKIP() << "permissions do not stop this user's reads (root): no unreadable file";
     }
     EXPECT_EQ(SetResourceInfo(QXRES_TYPE_LANGUAGE, QXRES_LANG_JAPANESE), QXRES_NOT_LOADED);
+    // A file that exists but cannot be read gives no value.
     Buffer buf(32);
-    EXPECT_EQ(GetResourceEX(1, QXRES_LANG_JAPANESE, W(u"OK"), buf.data(), 32), QXRES_OK);
-    CheckBuffer(&buf, kText, u"Resource Error");
+    EXPECT_EQ(GetResourceEX(1, QXRES_LANG_JAPANESE, W(u"OK"), buf.data(), 32), QXRES_NOT_LOADED);
+    CheckBuffer(&buf, kCleared, u"");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 #endif
 }
