@@ -65,4 +65,63 @@ TEST(FilesSharing, FileHeldOpenForWritingIsNotLoaded) {
     }
 }
 
+struct DirectHolderCase {
+    const char* what;
+    DWORD access;
+    DWORD share;
+    DWORD flags;
+    bool reads;  // the system's profile service reads it too
+};
+
+// The direct read opens as the system's profile service does, sharing read,
+// write and delete: a file another program writes is read. A holder that
+// excludes readers makes the file unreadable for a while, which is no value
+// and is not kept.
+TEST(FilesSharing, DirectReadsShareAsTheSystemServiceDoes) {
+    const DirectHolderCase cases[] = {
+        {"writer sharing read", GENERIC_WRITE, FILE_SHARE_READ, 0, true},
+        {"reader-writer sharing read and write", GENERIC_READ | GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE, 0, true},
+        {"delete-on-close handle", GENERIC_READ | GENERIC_WRITE | DELETE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_DELETE_ON_CLOSE, true},
+        {"writer excluding readers", GENERIC_WRITE, 0, 0, false},
+    };
+    qxtest::TempDir dir;
+    const std::u16string path = dir.WPath("QXResEng.ini");
+    const std::string narrow = dir.path() + "\\QXResEng.ini";
+    for (const DirectHolderCase& c : cases) {
+        dir.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nBTN_OK=OK\r\n");
+        qx::ResourceController controller;
+        ASSERT_EQ(controller.SetResourceFolderPath(dir.wpath().c_str(), 260), 0);
+        HANDLE holder =
+            CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), c.access, c.share, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | c.flags, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.what;
+
+        char system[16] = {};
+        GetPrivateProfileStringA("STRINGTABLE", "BTN_OK", "none", system, sizeof system,
+                                 narrow.c_str());
+        char16_t buf[16];
+        for (char16_t& u : buf) u = u'#';
+        const int32_t direct = controller.GetResourceEX(1, 3, u"BTN_OK", buf, 16);
+        const int32_t compared = controller.AllLanguageComparison(u"OK", u"BTN_OK", 1);
+        CloseHandle(holder);
+
+        if (c.reads) {
+            EXPECT_STREQ(system, "OK") << c.what;
+            EXPECT_EQ(direct, QXRES_OK) << c.what;
+            EXPECT_EQ(std::u16string(buf), u"OK") << c.what;
+            EXPECT_EQ(compared, QXRES_MATCHED) << c.what;
+        } else {
+            EXPECT_EQ(direct, QXRES_NOT_LOADED) << c.what;
+            EXPECT_EQ(std::u16string(buf, 16), std::u16string(16, u'\0')) << c.what;
+            EXPECT_EQ(compared, QXRES_OK) << c.what;
+            // Readable again once the holder is gone: nothing was kept.
+            EXPECT_EQ(controller.AllLanguageComparison(u"OK", u"BTN_OK", 1), QXRES_MATCHED)
+                << c.what;
+            EXPECT_EQ(controller.GetResourceEX(1, 3, u"BTN_OK", buf, 16), QXRES_OK) << c.what;
+        }
+    }
+}
+
 }  // namespace
