@@ -7,6 +7,7 @@
 #include "api/controller.h"
 #include "api/qxres.h"
 #include "loader/resource_file_loader.h"
+#include "platform/profile.h"
 #include "unit/support.h"
 
 namespace {
@@ -121,6 +122,44 @@ TEST(FilesSharing, DirectReadsShareAsTheSystemServiceDoes) {
                 << c.what;
             EXPECT_EQ(controller.GetResourceEX(1, 3, u"BTN_OK", buf, 16), QXRES_OK) << c.what;
         }
+    }
+}
+
+// Write times a signed count of nanoseconds since 1970 cannot hold: no
+// overflow, and a file dated in the future is never kept, while one from
+// before 1970 is kept once old enough.
+TEST(FilesDates, FarFutureWriteTimeIsNeverKept) {
+    struct DateCase {
+        const char* what;
+        int64_t unix_sec;
+        bool future;
+    };
+    const DateCase cases[] = {
+        {"year 2300", 10'413'792'000, true},
+        {"year 1900", -2'208'988'800, false},
+    };
+    qxtest::TempDir dir;
+    for (const DateCase& d : cases) {
+        dir.Write("d.ini", "[STRINGTABLE]\r\nA=one\r\n");
+        const std::u16string path = dir.WPath("d.ini");
+        HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
+                               FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << d.what;
+        // FILETIME counts 100 ns from 1601.
+        const uint64_t ticks = static_cast<uint64_t>(d.unix_sec + 11'644'473'600LL) * 10'000'000;
+        FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft)) << d.what;
+        CloseHandle(h);
+        Sleep(40);  // the change time is now: let a short tick pass
+        qx::platform::ProfileService s;
+        s.set_granularity_ns(20'000'000);
+        char out[8];
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(s.GetString(path.c_str(), "STRINGTABLE", "A", "", out, sizeof out), 3u);
+            EXPECT_STREQ(out, "one") << d.what;
+        }
+        EXPECT_EQ(s.stats().cache_hits, d.future ? 0u : 2u) << d.what;
     }
 }
 
