@@ -12,7 +12,7 @@ WHICH=${1:-all}
 REPS=${REPS:-5}
 MIN_TIME=${MIN_TIME:-0.5}
 OUT=${OUT:-$ROOT/build/bench-results}
-PROGRAMS="load lookup direct match"
+PROGRAMS=${PROGRAMS:-"load lookup direct match"}
 mkdir -p "$OUT"
 
 configure() {  # configure BUILD_DIR [extra cmake arguments]
