@@ -146,14 +146,19 @@ TEST_F(FileFailure, NoDescriptorLeftIsNoValueAndIsReadAgain) {
         struct rlimit tight = saved;
         tight.rlim_cur = static_cast<rlim_t>(next);
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-        bool cleared = false;
-        std::u16string text;
-        const int32_t starved = Ex(cleared, text);
-        const int32_t compared = c_.AllLanguageComparison(u"v", u"K", 1);
+        // Only the library runs while starved: the sanitizers' own checks of
+        // the test's objects need a descriptor and would report falsely.
+        qx::ResourceController& c = c_;
+        char16_t buf[16];
+        for (char16_t& u : buf) u = u'#';
+        const int32_t starved = c.GetResourceEX(1, kEnglish, u"K", buf, 16);
+        const int32_t compared = c.AllLanguageComparison(u"v", u"K", 1);
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
         EXPECT_EQ(starved, 1);
-        EXPECT_TRUE(cleared);
+        EXPECT_EQ(std::u16string(buf, 16), std::u16string(16, u'\0'));
         EXPECT_EQ(compared, 0);
+        bool cleared = false;
+        std::u16string text;
         EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), 1);
         EXPECT_EQ(Ex(cleared, text), 0);
         EXPECT_EQ(text, u"v");
