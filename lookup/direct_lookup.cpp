@@ -15,7 +15,15 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
     char16_t path[platform::kMaxPathUnits] = {};
     ResourcePathBuilder(type, language, path);
     platform::Utf8Decoded text;
-    if (!ProfileStringReader(Profile, path, key, "Resource Error", text)) return kNotLoaded;
+    platform::FileResult file;
+    if (!ProfileStringReader(Profile, path, key, "Resource Error", text, file)) {
+        // A file that exists but could not be read produces no value: the
+        // buffer is cleared as for the other failures. Only absence answers
+        // "Resource Error".
+        if (file == platform::FileResult::kFailed && count > 0)
+            std::memset(buffer, 0, static_cast<size_t>(count) * sizeof(char16_t));
+        return kNotLoaded;
+    }
 
     // Never write past the caller's count: nothing at all for count <= 0.
     if (count <= 0) return kBufferTooSmall;
