@@ -51,9 +51,10 @@ bool IsTitleKey(const char16_t* key) {
 int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t count) {
     if (!path || count == 0) return kNullArgument;
     // A path that does not fit is refused and the folder set before kept: a
-    // cut path would name another folder.
-    const size_t len = WLen(path);
-    if (len + 1 > count || len + 1 > platform::kMaxPathUnits) return kNullArgument;
+    // cut path would name another folder. Nothing past the fitting units is read.
+    const size_t limit = count < platform::kMaxPathUnits ? count : platform::kMaxPathUnits;
+    const size_t len = WLenWithin(path, limit);
+    if (len == limit) return kNullArgument;
     std::memset(ResourceFolder, 0, sizeof ResourceFolder);
     std::memcpy(ResourceFolder, path, (len + 1) * sizeof(char16_t));
     return kOk;
