@@ -23,12 +23,12 @@
  * Nothing but the documented results leaves a function: no exception, no
  * message, no log.
  *
- * Late calls: the state lives until the library leaves the process, so exit
- * handlers and global destructors may call in. A call that comes after the
- * library has released its state (Linux: after its finaliser has run) gets
- * one fixed failure per function and writes nothing: SetResourceInfo and GetResourceEX QXRES_NOT_LOADED,
- * SetResourceFolderPath and GetResource QXRES_NULL_ARGUMENT, pointers null,
- * WcscmpAllLang* QXRES_OK.
+ * Late calls: the state lives until the library leaves the process, so a
+ * host's exit handlers may call in. A call that comes after the library has
+ * released its state (Linux: after its finaliser has run) gets one fixed
+ * failure per function and writes nothing: SetResourceInfo and GetResourceEX
+ * QXRES_NOT_LOADED, SetResourceFolderPath and GetResource
+ * QXRES_NULL_ARGUMENT, pointers null, WcscmpAllLang* QXRES_OK.
  */
 #ifndef QXRES_H
 #define QXRES_H
