@@ -1,0 +1,95 @@
+# Release packages made by CPack from the install rules: on Windows the ZIP
+# qxres-VERSION-win64.zip; on Linux the Debian packages libqxres1 (the shared
+# library), libqxres-dev (header, link, CMake and pkg-config files) and
+# qxres-tools (the command-line tool). scripts/package.sh runs them.
+option(QXRES_DEBIAN_PACKAGES
+  "Install the Debian packages' copyright and changelog files (scripts/package.sh)" OFF)
+set(QXRES_DEB_MAINTAINER "The qxres developers <qxres@example.org>")
+
+set(CPACK_PACKAGE_NAME qxres)
+set(CPACK_PACKAGE_VENDOR "The qxres developers")
+set(CPACK_PACKAGE_CONTACT "${QXRES_DEB_MAINTAINER}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "localized user-interface strings for one product family")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")  # the source archive is `git archive`: exactly what is committed
+
+if(WIN32)
+  # One folder qxres-VERSION-win64/ holding bin/, lib/, include/, the README
+  # and the licence.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME qxres-${PROJECT_VERSION}-win64)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION . COMPONENT runtime)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL runtime development)
+  if(TARGET ${QXRES_TOOL_TARGET})
+    list(APPEND CPACK_COMPONENTS_ALL tools)
+  endif()
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+  set(qxres_deb_about
+"qxres serves the localized user-interface strings of one product family from
+INI-style resource files, one per language, in nine languages: strings by key,
+titles composed with the product name, direct reads of any language's file,
+and recognition of a caption whatever language produced it.")
+
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libqxres${PROJECT_VERSION_MAJOR})
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the shared library.")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/cmake/debian/symbols)
+
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libqxres-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the header, \
+the link to the shared library, the CMake package (find_package(qxres)) and the pkg-config file.")
+
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qxres-tools)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the command-line \
+tool, which checks a folder of resource files the way the library reads them.")
+  # A tool linked to the shared library needs this very version of it.
+  get_target_property(qxres_tool_links ${QXRES_TOOL_TARGET} LINK_LIBRARIES)
+  if(TARGET ${QXRES_TOOL_TARGET} AND "qxres" IN_LIST qxres_tool_links)
+    set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
+      "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+  endif()
+
+  # Each package carries the licence as its copyright file, and a changelog.
+  if(QXRES_DEBIAN_PACKAGES)
+    string(TIMESTAMP QXRES_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
+      ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+    execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/debian/changelog
+      RESULT_VARIABLE qxres_gzip_rc)
+    if(NOT qxres_gzip_rc EQUAL 0)
+      message(FATAL_ERROR "gzip failed on the Debian changelog")
+    endif()
+    foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+      string(TOUPPER ${component} upper)
+      set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+      install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc} RENAME copyright
+        COMPONENT ${component})
+      install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${doc}
+        COMPONENT ${component})
+    endforeach()
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
+      COMPONENT development)
+  endif()
+endif()
+
+include(CPack)
