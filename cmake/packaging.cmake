@@ -45,27 +45,45 @@ and recognition of a caption whatever language produced it.")
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libqxres${PROJECT_VERSION_MAJOR})
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the shared library.")
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+  # Only the runtime package holds a shared library, so only it gets a shlibs file.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_SOURCE_DIR}/cmake/debian/symbols)
+  # The symbols file lists the exports of api/qxres.map, each there since 1.0.0.
+  file(READ ${PROJECT_SOURCE_DIR}/api/qxres.map qxres_map)
+  string(REGEX MATCH "global:([^}]*)local:" _ "${qxres_map}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" qxres_exports "${CMAKE_MATCH_1}")
+  list(SORT qxres_exports)
+  set(qxres_symbols "libqxres.so.${PROJECT_VERSION_MAJOR} libqxres${PROJECT_VERSION_MAJOR} #MINVER#\n")
+  string(APPEND qxres_symbols "* Build-Depends-Package: libqxres-dev\n")
+  foreach(name IN LISTS qxres_exports)
+    string(APPEND qxres_symbols " ${name}@Base 1.0.0\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/symbols "${qxres_symbols}")
+  # The ldconfig trigger does what CPack's default maintainer scripts would,
+  # which therefore do nothing here.
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/symbols
+    ${PROJECT_SOURCE_DIR}/cmake/debian/triggers ${PROJECT_SOURCE_DIR}/cmake/debian/postinst
+    ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libqxres-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the header, \
-the link to the shared library, the CMake package (find_package(qxres)) and the pkg-config file.")
+the link to the shared library,\nthe CMake package (find_package(qxres)) and the pkg-config file.")
 
   set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qxres-tools)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the command-line \
-tool, which checks a folder of resource files the way the library reads them.")
+tool, which checks a folder of resource\nfiles the way the library reads them.")
   # A tool linked to the shared library needs this very version of it.
-  get_target_property(qxres_tool_links ${QXRES_TOOL_TARGET} LINK_LIBRARIES)
-  if(TARGET ${QXRES_TOOL_TARGET} AND "qxres" IN_LIST qxres_tool_links)
-    set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
-      "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+  if(TARGET ${QXRES_TOOL_TARGET})
+    get_target_property(qxres_tool_links ${QXRES_TOOL_TARGET} LINK_LIBRARIES)
+    if("qxres" IN_LIST qxres_tool_links)
+      set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
+        "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+    endif()
   endif()
 
   # Each package carries the licence as its copyright file, and a changelog.
@@ -91,5 +109,18 @@ tool, which checks a folder of resource files the way the library reads them.")
       COMPONENT development)
   endif()
 endif()
+
+# What the release files of this build are called, for the tests of those
+# files (tests/packaging/artifacts).
+set(qxres_facts "set(QXRES_VERSION ${PROJECT_VERSION})
+set(QXRES_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
+set(QXRES_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(QXRES_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+set(QXRES_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+")
+if(TARGET ${QXRES_TOOL_TARGET})
+  string(APPEND qxres_facts "set(QXRES_TOOL $<TARGET_FILE_NAME:${QXRES_TOOL_TARGET}>)\n")
+endif()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package_facts.cmake CONTENT "${qxres_facts}")
 
 include(CPack)
