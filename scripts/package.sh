@@ -37,7 +37,7 @@ mv build/release/windows/cpack/*.zip "$out"/
 
 echo "=== Source archive"
 version=$(sed -n 's/^project(qxres VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
     git archive --format=tar.gz --prefix="qxres-$version/" -o "$out/qxres-$version.tar.gz" HEAD
 else
     # Unpacked from a source archive: the tree as it stands, without builds.

@@ -18,9 +18,10 @@ if(NOT top STREQUAL name)
 endif()
 set(tree ${WORK}/${name})
 
-execute_process(COMMAND git -C ${SOURCE} ls-tree -r --name-only HEAD RESULT_VARIABLE rc
-  OUTPUT_VARIABLE committed ERROR_QUIET)
-if(rc EQUAL 0)
+execute_process(COMMAND git -C ${SOURCE} rev-parse --show-toplevel OUTPUT_VARIABLE git_top
+  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(git_top STREQUAL SOURCE)
+  run("git ls-tree" COMMAND git -C ${SOURCE} ls-tree -r --name-only HEAD OUTPUT committed)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)
   string(REGEX REPLACE "\n$" "" committed "${committed}")
   string(REPLACE "\n" ";" committed "${committed}")
