@@ -1,7 +1,8 @@
 # Checks the PE headers of the Windows files: each states ${VERSION} as the
 # oldest Windows (operating-system and subsystem versions), imports only from
-# the DLLs in ${IMPORTS}, and no function that the stated Windows lacks.
-# Arguments: OBJDUMP, FILES (a list), VERSION (major.minor), IMPORTS.
+# the DLLs in ${IMPORTS}, and no function that the stated Windows lacks; and
+# the README names that version.
+# Arguments: OBJDUMP, FILES (a list), VERSION (major.minor), IMPORTS, README.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${IMPORTS} known REGEX "^[0-9]")
 set(known_dlls "MSVCRT.DLL")
@@ -56,3 +57,9 @@ more than the ${VERSION} its header states")
   endif()
   message(STATUS "${name}: ${count} imports checked against Windows ${VERSION}")
 endforeach()
+
+file(READ ${README} readme)
+string(FIND "${readme}" "(NT ${VERSION})" at)
+if(at EQUAL -1)
+  message(SEND_ERROR "the README does not name the oldest Windows, NT ${VERSION}")
+endif()
