@@ -1,9 +1,10 @@
 # The Windows release archive: its file list, the shipped sources as they are
 # in the tree, and hosts built against the unpacked archive alone and run
-# under Wine: the C consumer (mingw-w64, pkg-config's flags), a host linked by
-# lld-link against lib/qxres.lib, and the command-line tool.
+# under Wine: the CMake and C consumers (mingw-w64: find_package, and
+# pkg-config's flags), a host linked by lld-link against lib/qxres.lib, and the
+# command-line tool.
 # Arguments: FACTS (package_facts.cmake of the Windows release build), PACKAGES,
-# SOURCE, WORK, CC (the cross C compiler), PKG_CONFIG, EMULATOR, and for the
+# SOURCE, WORK, GENERATOR, CC (the cross C compiler), PKG_CONFIG, EMULATOR, and for the
 # lld-link host CLANG, LLD_LINK, DLLTOOL (any empty: that host is skipped).
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 include(${FACTS})
@@ -35,6 +36,14 @@ foreach(pair README.md:README.md LICENSE:LICENSE include/qxres.h:api/qxres.h lib
     message(SEND_ERROR "${shipped} in the archive differs from ${source}")
   endif()
 endforeach()
+
+# The CMake consumer, with the archive's CMake package.
+run("configuring the CMake host" COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/tests/consumer/project
+  -B ${WORK}/cmake-host -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/mingw-w64-x86_64.cmake
+  -Dqxres_DIR=${top}/lib/cmake/qxres -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
+run("building the CMake host" COMMAND ${CMAKE_COMMAND} --build ${WORK}/cmake-host)
+file(COPY ${top}/bin/qxres.dll DESTINATION ${WORK}/cmake-host)
+expect_host_output("the CMake host" ${EMULATOR} ${WORK}/cmake-host/consumer.exe)
 
 # The C consumer, with the flags that the archive's pkg-config file gives.
 run("pkg-config" COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${top}/lib/pkgconfig
