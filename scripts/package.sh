@@ -18,6 +18,10 @@ out=build/packages
 jobs=${QXRES_JOBS:-$(nproc)}
 rm -rf "$out"
 mkdir -p "$out"
+# The Debian changelog is dated by the last commit, not by the build.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+    export SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+fi
 release="-G Ninja -DCMAKE_BUILD_TYPE=Release -DQXRES_BUILD_TESTS=OFF -DQXRES_BUILD_EXAMPLES=OFF"
 
 echo "=== Linux release build and Debian packages"
