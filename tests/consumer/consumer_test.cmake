@@ -22,10 +22,15 @@ set(expected ${INCLUDEDIR}/qxres.h ${LIBDIR}/cmake/qxres/qxresConfig.cmake
   ${LIBDIR}/cmake/qxres/qxresConfigVersion.cmake ${LIBDIR}/cmake/qxres/qxresTargets.cmake
   ${LIBDIR}/pkgconfig/qxres.pc)
 if(WINDOWS)
-  list(APPEND expected ${BINDIR}/qxres.dll ${LIBDIR}/libqxres.dll.a ${LIBDIR}/qxres.def
-    ${BINDIR}/${TOOL})
+  list(APPEND expected ${BINDIR}/qxres.dll ${LIBDIR}/libqxres.dll.a ${LIBDIR}/qxres.def)
 else()
-  list(APPEND expected ${LIBDIR}/libqxres.so ${LIBDIR}/libqxres.so.1 ${BINDIR}/${TOOL})
+  list(APPEND expected ${LIBDIR}/libqxres.so ${LIBDIR}/libqxres.so.1)
+endif()
+if(TOOL)
+  list(APPEND expected ${BINDIR}/${TOOL})
+endif()
+if(MSVC_IMPORT_LIBRARY)
+  list(APPEND expected ${LIBDIR}/qxres.lib)
 endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS ${prefix}/${f})
