@@ -107,6 +107,22 @@ tool, which checks a folder of resource\nfiles the way the library reads them.")
     install(FILES ${PROJECT_SOURCE_DIR}/README.md
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
       COMPONENT development)
+    # Every program in a Debian package has a manual page.
+    if(TARGET ${QXRES_TOOL_TARGET})
+      get_target_property(tool_name ${QXRES_TOOL_TARGET} OUTPUT_NAME)
+      if(NOT tool_name)
+        set(tool_name ${QXRES_TOOL_TARGET})
+      endif()
+      set(page ${PROJECT_BINARY_DIR}/debian/${tool_name}.1.gz)
+      add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${QXRES_TOOL_TARGET}>
+          -DNAME=${tool_name} -DVERSION=${PROJECT_VERSION} -DOUT=${page}
+          -P ${PROJECT_SOURCE_DIR}/cmake/debian/manpage.cmake
+        DEPENDS ${QXRES_TOOL_TARGET} ${PROJECT_SOURCE_DIR}/cmake/debian/manpage.cmake
+        COMMENT "Writing the manual page of the command-line tool" VERBATIM)
+      add_custom_target(qxres_tool_manpage ALL DEPENDS ${page})
+      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+    endif()
   endif()
 endif()
 

@@ -24,7 +24,7 @@ set(dev_files usr/include/qxres.h "usr/${lib}/libqxres.so -> libqxres.so.${QXRES
   usr/${lib}/cmake/qxres/qxresTargets.cmake usr/${lib}/cmake/qxres/qxresTargets-release.cmake
   usr/${lib}/pkgconfig/qxres.pc usr/share/doc/libqxres-dev/README.md)
 set(tools_depends_like "^libc6 ")
-set(tools_files usr/bin/${QXRES_TOOL})
+set(tools_files usr/bin/${QXRES_TOOL} usr/share/man/man1/${QXRES_TOOL}.1.gz)
 
 foreach(kind runtime dev tools)
   set(name ${runtime})
