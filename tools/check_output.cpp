@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "tools/check.h"
 
 namespace qxcheck {
@@ -69,9 +70,14 @@ std::string Plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string JsonString(const std::string& s) {
+// A JSON string of `s`. Text taken from a file as it stands (a section name in
+// a code page) may be no UTF-8: it goes through the library's decoder, so each
+// ill-formed sequence shows as one U+FFFD and the output stays valid JSON.
+std::string JsonString(const std::string& raw) {
+    std::u16string wide(qx::platform::Utf8ToUtf16(raw.data(), raw.size(), nullptr, 0), u'\0');
+    qx::platform::Utf8ToUtf16(raw.data(), raw.size(), wide.data(), wide.size());
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (unsigned char c : Utf8(wide)) {
         switch (c) {
             case '"':
                 out += "\\\"";
