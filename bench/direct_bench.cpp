@@ -4,8 +4,10 @@
 // the file again), against SimpleIni loading per call, the floors (one
 // metadata query; one whole read plus one pass over the bytes) and, on
 // Windows, the system's GetPrivateProfileStringA on the same file.
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "alloc_count.h"
 #include "api/controller.h"
@@ -44,13 +46,21 @@ Fixture& Data() {
     return f;
 }
 
-// Puts the file's write time an hour back, so that it counts as unchanged.
+bool g_changed_lately = true;  // since the last MakeOld
+
+// Puts the file's write time an hour back and waits out the profile
+// service's tick: setting the time moved the change time, which the service
+// trusts only once it is older than the tick.
 void MakeOld() {
+    if (!g_changed_lately) return;
     if (!SetWriteTimeAgo(Data().path, kLongAgo)) Fail("cannot set the time of " + Data().path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    g_changed_lately = false;
 }
 
 void Rewrite() {
     if (!RewriteFile(Data().path, Data().bytes)) Fail("cannot rewrite " + Data().path);
+    g_changed_lately = true;
 }
 
 void ReportPerCall(benchmark::State& state, uint64_t allocations_before, uint64_t reads = 0,

@@ -4,7 +4,7 @@
 #
 #   bench/run.sh [linux|windows|all]      (default: all)
 #
-# Environment: REPS (repetitions, default 5), MIN_TIME (seconds per
+# Environment: PROGRAMS (default "load lookup direct match"), REPS (repetitions, default 5), MIN_TIME (seconds per
 # repetition, default 0.5), OUT (results folder, default build/bench-results).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +12,7 @@ WHICH=${1:-all}
 REPS=${REPS:-5}
 MIN_TIME=${MIN_TIME:-0.5}
 OUT=${OUT:-$ROOT/build/bench-results}
-PROGRAMS="load lookup direct match"
+PROGRAMS=${PROGRAMS:-"load lookup direct match"}
 mkdir -p "$OUT"
 
 configure() {  # configure BUILD_DIR [extra cmake arguments]

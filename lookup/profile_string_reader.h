@@ -9,14 +9,16 @@ constexpr size_t kProfileReadBytes = 1024;  // 1023 bytes of value and the NUL
 // Reads `key` from the section "STRINGTABLE" of the file at `path` through
 // `profile` and decodes it from UTF-8 into `text`. An absent file, section or
 // key gives `fallback` (null: the empty string). False when a conversion
-// fails (the text is then unusable).
+// fails or the file exists but could not be read (`file` is then kFailed);
+// the text is then unusable.
 bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
-                         const char16_t* key, const char* fallback, platform::Utf8Decoded& text);
+                         const char16_t* key, const char* fallback, platform::Utf8Decoded& text,
+                         platform::FileResult& file);
 
 // The same with the key already converted to the ANSI code page, for callers
 // that read one key from several files.
 bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
                          const platform::AnsiText& key, const char* fallback,
-                         platform::Utf8Decoded& text);
+                         platform::Utf8Decoded& text, platform::FileResult& file);
 
 }  // namespace qx

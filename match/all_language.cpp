@@ -37,14 +37,18 @@ bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test
         char16_t path[platform::kMaxPathUnits] = {};
         ResourcePathBuilder(type, lang, path);
         platform::Utf8Decoded value;
+        platform::FileResult file = platform::FileResult::kAbsent;
         // A language whose read yields no text is kept as the empty value, so
-        // that it is not read again.
+        // that it is not read again; one whose file exists but could not be
+        // read is tested as empty and read again by the next call.
         const WView v =
-            key_converted && ProfileStringReader(Profile, path, narrow_key, nullptr, value)
+            key_converted && ProfileStringReader(Profile, path, narrow_key, nullptr, value, file)
                 ? WView(value.c_str(), value.size())
                 : WView(u"");
-        if (!slot) slot = &Cache.Slot(k);
-        slot->Set(lang, v);
+        if (file != platform::FileResult::kFailed) {
+            if (!slot) slot = &Cache.Slot(k);
+            slot->Set(lang, v);
+        }
         if (test(v)) return true;
     }
     return false;

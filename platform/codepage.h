@@ -23,13 +23,15 @@ private:
     char* data_ = inline_;
 };
 
-// UTF-8 bytes decoded to a NUL-terminated wide string. Ill-formed sequences
-// become U+FFFD; they are no failure.
+// UTF-8 bytes decoded to a NUL-terminated wide string by the library's own
+// decoder on every build, so a value reads alike through the loader and the
+// direct reads. Each ill-formed sequence becomes one U+FFFD; it is no failure.
 class Utf8Decoded {
 public:
     static constexpr size_t kInlineUnits = 128;
     // Decodes `bytes` bytes of `source` (no NUL among them) and terminates;
-    // false and std::bad_alloc as for AnsiText::Convert.
+    // false only when the conversion fault seam fires; std::bad_alloc as for
+    // AnsiText::Convert.
     bool Decode(const char* source, size_t bytes);
     const char16_t* c_str() const { return data_; }
     size_t size() const { return size_; }  // units, without the terminator

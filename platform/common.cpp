@@ -1,4 +1,5 @@
 // Platform services whose logic is the same on every system.
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -29,6 +30,17 @@ namespace qx::platform {
 
 namespace {
 int g_countdown[static_cast<int>(Fault::kCount)] = {};
+}
+
+FileTime AddNs(FileTime t, int64_t ns) {
+    constexpr int64_t kBillion = 1'000'000'000;
+    const int64_t whole = ns / kBillion;
+    int64_t frac = t.nsec + ns % kBillion;
+    int64_t carry = 0;
+    if (frac >= kBillion) frac -= kBillion, carry = 1;
+    constexpr int64_t kLast = INT64_MAX;
+    if (t.sec > kLast - whole - carry) return {kLast, static_cast<int32_t>(kBillion - 1)};
+    return {t.sec + whole + carry, static_cast<int32_t>(frac)};
 }
 
 void ArmFault(Fault fault, int nth) {

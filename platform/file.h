@@ -29,32 +29,70 @@ private:
     size_t capacity_ = 0;
 };
 
-// Reads the whole file at `path` into `bytes` (replacing what it held) in as
-// few reads as the system allows. Gives false when the file cannot be opened:
-// absent, not a regular file, not readable, or (Windows) held open for writing
-// by another opener. A read error part-way keeps the bytes read before it and
-// still gives true.
-bool ReadWholeFile(const char16_t* path, ByteBuffer& bytes);
+// What a file operation found: the file's content or stamp, no such file or
+// folder, or a file that exists but could not be opened or read (held by
+// another program, no permission, no descriptor left, an I/O error, or not a
+// regular file). A failure may pass; absence is an answer.
+enum class FileResult { kOk, kAbsent, kFailed };
 
-// What identifies one version of a file's content: who it is, how long, when
-// it was last written.
-struct FileStamp {
-    uint64_t identity_a = 0;  // POSIX: device; Windows: creation time
-    uint64_t identity_b = 0;  // POSIX: inode; Windows: 0
-    uint64_t size = 0;
-    int64_t modified_ns = 0;  // last write, nanoseconds since the Unix epoch
-    int64_t changed_ns = 0;   // POSIX: status change time; Windows: = modified_ns
-    bool operator==(const FileStamp& o) const {
-        return identity_a == o.identity_a && identity_b == o.identity_b && size == o.size &&
-               modified_ns == o.modified_ns && changed_ns == o.changed_ns;
+// Whom a reader lets open the file meanwhile. The loader refuses a file that
+// a writer may be part-way through; the profile service reads as the
+// system's does, beside writers and deleters.
+enum class FileSharing { kReadersOnly, kEveryone };
+
+// Reads the whole file at `path` into `bytes` (replacing what it held) in as
+// few reads as the system allows. Never blocks on a FIFO or a device: only a
+// regular file is read, anything else is kFailed. A read error part-way is
+// kFailed too (the bytes read before it stay in `bytes`).
+FileResult ReadFile(const char16_t* path, ByteBuffer& bytes, FileSharing sharing);
+
+// The loader's read: sharing with readers only; true only for kOk.
+inline bool ReadWholeFile(const char16_t* path, ByteBuffer& bytes) {
+    return ReadFile(path, bytes, FileSharing::kReadersOnly) == FileResult::kOk;
+}
+
+// Time stamps in whole seconds and nanoseconds since the Unix epoch, so that
+// any date a file system can hold is kept without overflow.
+struct FileTime {
+    int64_t sec = 0;
+    int32_t nsec = 0;  // 0 .. 999,999,999
+    bool operator==(const FileTime& o) const { return sec == o.sec && nsec == o.nsec; }
+    bool operator<(const FileTime& o) const {
+        return sec < o.sec || (sec == o.sec && nsec < o.nsec);
     }
 };
 
-// One metadata query; false when the path names no regular file.
-bool StatFile(const char16_t* path, FileStamp& stamp);
+// `t` moved by `ns` nanoseconds (ns >= 0), saturating at the latest time.
+FileTime AddNs(FileTime t, int64_t ns);
 
-// The wall clock, nanoseconds since the Unix epoch, as the file system stamps
-// files.
-int64_t NowNs();
+// What identifies one version of a file's content: which file it is, how
+// long, when its content and its status last changed. No tool that puts back
+// a write time can put back the change time (a rewrite, a rename or a time
+// set all move it) or the file id.
+struct FileStamp {
+    uint64_t identity_a = 0;  // POSIX: device; Windows: volume serial number
+    uint64_t identity_b = 0;  // POSIX: inode; Windows: file index
+    uint64_t size = 0;
+    FileTime modified;  // last write
+    FileTime changed;   // last status change (POSIX ctime; Windows ChangeTime)
+    bool operator==(const FileStamp& o) const {
+        return identity_a == o.identity_a && identity_b == o.identity_b && size == o.size &&
+               modified == o.modified && changed == o.changed;
+    }
+    // The later of the two times: the last moment the content may have moved.
+    FileTime latest() const { return modified < changed ? changed : modified; }
+};
+
+// One metadata query, which never blocks: kFailed for a path that exists
+// but names no regular file or cannot be queried.
+FileResult QueryFile(const char16_t* path, FileStamp& stamp);
+
+// True only for a regular file whose stamp was read.
+inline bool StatFile(const char16_t* path, FileStamp& stamp) {
+    return QueryFile(path, stamp) == FileResult::kOk;
+}
+
+// The wall clock, as the file system stamps files.
+FileTime Now();
 
 }  // namespace qx::platform

@@ -70,13 +70,15 @@ struct ProfileService::Section {
         slots.assign(cap, 0);
         for (uint32_t i = 0; i < entries.size(); ++i) {
             const Entry& e = entries[i];
-            for (size_t s = HashFold(base + e.key, e.key_len) & (cap - 1);; s = (s + 1) & (cap - 1)) {
+            for (size_t s = HashFold(base + e.key, e.key_len) & (cap - 1);;
+                 s = (s + 1) & (cap - 1)) {
                 if (!slots[s]) {
                     slots[s] = i + 1;
                     break;
                 }
                 const Entry& o = entries[slots[s] - 1];
-                if (EqualFold(base + o.key, o.key_len, base + e.key, e.key_len)) break;  // first wins
+                if (EqualFold(base + o.key, o.key_len, base + e.key, e.key_len))
+                    break;  // first wins
             }
         }
     }
@@ -121,12 +123,14 @@ size_t CopyDefault(const char* fallback, char* out, size_t cap) {
 
 }  // namespace
 
-bool ProfileService::Lookup(const char16_t* path, const char* section, const char* key,
-                            KeyLine& hit) {
+FileResult ProfileService::Lookup(const char16_t* path, const char* section, const char* key,
+                                  KeyLine& hit, bool& found_key) {
+    found_key = false;
     const Span sec = TrimName(section);
     const Span want = TrimName(key);
     FileStamp before;
-    if (!StatFile(path, before)) return false;
+    const FileResult queried = QueryFile(path, before);
+    if (queried != FileResult::kOk) return queried;
     size_t path_len;
     const uint64_t path_hash = HashPath(path, path_len);
     Cached* slot = nullptr;
@@ -141,18 +145,28 @@ bool ProfileService::Lookup(const char16_t* path, const char* section, const cha
     if (slot && slot->stamp == before) {
         ++stats_.cache_hits;
         slot->used = ++clock_;
-        return slot->found && slot->data.Find(want, hit);
+        found_key = slot->found && slot->data.Find(want, hit);
+        return FileResult::kOk;
     }
-    // Keep only what provably stays current: a file last written more than one
-    // timestamp tick before the read began, and unchanged by the read. One
-    // written later cannot be kept whatever the read finds, so for it the
-    // read looks for the key alone and stops there.
-    const int64_t read_at = NowNs();
-    const bool keepable = before.modified_ns + granularity_ns_ < read_at;
-    if (!ReadWholeFile(path, bytes_)) return false;
+    // Keep only what provably stays current: a file whose content and status
+    // last changed more than one timestamp tick before the read began (the
+    // later of write and change time, so a write time set into the past does
+    // not count), and unchanged by the read. A file dated in the future is
+    // never kept. One changed later cannot be kept whatever the read finds,
+    // so for it the read looks for the key alone and stops there.
+    const FileTime read_at = Now();
+    const bool keepable =
+        AddNs(before.latest(), granularity_ns_ > 0 ? granularity_ns_ : 0) < read_at;
+    // Nothing failed is kept: the slot, if any, stays as it was.
+    const FileResult read = ReadFile(path, bytes_, FileSharing::kEveryone);
+    if (read != FileResult::kOk) return read;
     ++stats_.file_reads;
-    const size_t skip = (bytes_.size() >= 3 && std::memcmp(bytes_.data(), "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
-    if (!keepable) return FindKey(bytes_.data() + skip, bytes_.size() - skip, sec, want, hit);
+    const size_t skip =
+        (bytes_.size() >= 3 && std::memcmp(bytes_.data(), "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
+    if (!keepable) {
+        found_key = FindKey(bytes_.data() + skip, bytes_.size() - skip, sec, want, hit);
+        return FileResult::kOk;
+    }
     const char *body, *body_end;
     const bool found = FindSection(bytes_.data() + skip, bytes_.size() - skip, sec, body, body_end);
 
@@ -160,7 +174,10 @@ bool ProfileService::Lookup(const char16_t* path, const char* section, const cha
     // (A forged write time still changes the status-change time, which the
     // stamp compares too.)
     const bool clean = StatFile(path, after) && after == before;
-    if (!clean) return found && ScanBody(body, body_end, want, hit);
+    if (!clean) {
+        found_key = found && ScanBody(body, body_end, want, hit);
+        return FileResult::kOk;
+    }
 
     if (!slot) {
         if (cache_.size() >= kMaxCachedFiles) {
@@ -181,17 +198,26 @@ bool ProfileService::Lookup(const char16_t* path, const char* section, const cha
     slot->used = ++clock_;
     if (found) slot->data.Build(body, body_end);
     slot->stamp = before;
-    return found && slot->data.Find(want, hit);
+    found_key = found && slot->data.Find(want, hit);
+    return FileResult::kOk;
 }
 
 size_t ProfileService::GetString(const char16_t* path, const char* section, const char* key,
                                  const char* fallback, char* out, size_t cap) {
+    FileResult file;
+    return GetString(path, section, key, fallback, out, cap, file);
+}
+
+size_t ProfileService::GetString(const char16_t* path, const char* section, const char* key,
+                                 const char* fallback, char* out, size_t cap, FileResult& file) {
+    file = FileResult::kAbsent;
     if (!out || cap == 0) return 0;
     char16_t resolved[kMaxPathUnits] = {};
     KeyLine hit;
-    if (!path || !section || !key || !ResolveProfilePath(path, resolved) ||
-        !Lookup(resolved, section, key, hit) || !hit.has_value)
-        return CopyDefault(fallback, out, cap);
+    bool found = false;
+    if (path && section && key && ResolveProfilePath(path, resolved))
+        file = Lookup(resolved, section, key, hit, found);
+    if (!found || !hit.has_value) return CopyDefault(fallback, out, cap);
     return CopyValue(hit.value.p, hit.value.n, out, cap);
 }
 

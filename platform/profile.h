@@ -4,10 +4,11 @@
 // value through a code page, so UTF-8 values arrive intact.
 //
 // It keeps the parsed section of the files it has read, and reuses one only
-// while the file is provably unchanged: same identity, size and write time,
-// and that time older than the read by more than the file system's timestamp
-// granularity (a "racily clean" file, edited in the same clock tick as the
-// read, is always read again).
+// while the file is provably unchanged: same identity, size, write time and
+// change time, the later of the two times older than the read by more than
+// the file system's timestamp granularity (a "racily clean" file, edited in
+// the same clock tick as the read, is always read again). A file that could
+// not be read is never kept.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,10 @@ public:
     // the Windows directory; POSIX: the current directory).
     size_t GetString(const char16_t* path, const char* section, const char* key,
                      const char* fallback, char* out, size_t cap);
+    // The same, telling in `file` whether the file was read (kOk), is absent,
+    // or exists but could not be read (kFailed: the fallback was written).
+    size_t GetString(const char16_t* path, const char* section, const char* key,
+                     const char* fallback, char* out, size_t cap, FileResult& file);
 
     struct Stats {
         uint64_t file_reads = 0;  // times a file's bytes were read
@@ -55,7 +60,8 @@ public:
 
 private:
     struct Cached;
-    bool Lookup(const char16_t* path, const char* section, const char* key, detail::KeyLine& hit);
+    FileResult Lookup(const char16_t* path, const char* section, const char* key,
+                      detail::KeyLine& hit, bool& found_key);
 
     std::vector<std::unique_ptr<Cached>> cache_;
     ByteBuffer bytes_;  // read buffer, reused between reads

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/fault.h"
+
 namespace qx::platform {
 
 namespace {
@@ -138,6 +140,23 @@ size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity)
         }
     }
     return n;
+}
+
+// One decoder for a value on both builds, the loader's: the system's UTF-8
+// converter counts ill-formed bytes differently and merges a cut sequence
+// with the terminator.
+bool Utf8Decoded::Decode(const char* source, size_t bytes) {
+    if (FaultHit(Fault::kConversion)) return false;
+    const size_t need = Utf8ToUtf16(source, bytes, inline_, kInlineUnits) + 1;
+    data_ = inline_;
+    if (need > kInlineUnits) {
+        heap_.reset(new char16_t[need]);
+        data_ = heap_.get();
+        Utf8ToUtf16(source, bytes, data_, need);
+    }
+    data_[need - 1] = 0;
+    size_ = need - 1;
+    return true;
 }
 
 }  // namespace qx::platform

@@ -453,11 +453,20 @@ FileReport CheckOne(const Target& t) {
         return fail(FileEncoding::kPathTooLong, 0,
                     "the path is longer than 259 characters, so the library opens nothing");
     qx::platform::ByteBuffer bytes;
-    if (!qx::platform::ReadWholeFile(t.path.c_str(), bytes)) {
+    using qx::platform::FileResult;
+    const FileResult read =
+        qx::platform::ReadFile(t.path.c_str(), bytes, qx::platform::FileSharing::kReadersOnly);
+    if (read == FileResult::kAbsent) return fail(FileEncoding::kAbsent, 0, "no such file");
+    if (read == FileResult::kFailed) {
+        // The stamp query refuses anything but a regular file.
         qx::platform::FileStamp stamp;
-        return qx::platform::StatFile(t.path.c_str(), stamp)
-                   ? fail(FileEncoding::kUnreadable, 0, "the file cannot be read")
-                   : fail(FileEncoding::kAbsent, 0, "no such file");
+        return qx::platform::QueryFile(t.path.c_str(), stamp) == FileResult::kOk
+                   ? fail(FileEncoding::kUnreadable, 0,
+                          "the file cannot be read (held by another program, no permission, or "
+                          "an I/O error)")
+                   : fail(FileEncoding::kUnreadable, 0,
+                          "not a regular file (a folder, FIFO or device), which the library "
+                          "never reads");
     }
     qx::StringTable table;
     const qx::LoaderInspection li = qx::InspectLoader(bytes.data(), bytes.size(), table);

@@ -1,4 +1,4 @@
-// On POSIX the "ANSI code page" is UTF-8; both directions are our own.
+// On POSIX the "ANSI code page" is UTF-8: the key's conversion is our own.
 #include <new>
 
 #include "platform/codepage.h"
@@ -18,20 +18,6 @@ bool AnsiText::Convert(const char16_t* source) {
         Utf16ToUtf8(source, n, data_, need);
     }
     data_[need - 1] = 0;
-    return true;
-}
-
-bool Utf8Decoded::Decode(const char* source, size_t bytes) {
-    if (FaultHit(Fault::kConversion)) return false;
-    const size_t need = Utf8ToUtf16(source, bytes, inline_, kInlineUnits) + 1;
-    data_ = inline_;
-    if (need > kInlineUnits) {
-        heap_.reset(new char16_t[need]);
-        data_ = heap_.get();
-        Utf8ToUtf16(source, bytes, data_, need);
-    }
-    data_[need - 1] = 0;
-    size_ = need - 1;
     return true;
 }
 

@@ -23,26 +23,49 @@ bool NarrowPath(const char16_t* path, char (&out)[kNarrowPathBytes]) {
     return true;
 }
 
-bool ReadWholeFile(const char16_t* path, ByteBuffer& bytes) {
+namespace {
+
+// No such file or folder is an answer; anything else is a failure that may
+// pass (EACCES, EMFILE, ENFILE, EIO, ...).
+FileResult Failure(int error) {
+    return error == ENOENT || error == ENOTDIR ? FileResult::kAbsent : FileResult::kFailed;
+}
+
+FileTime Time(const struct timespec& ts) {
+    return {static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
+}
+
+}  // namespace
+
+FileResult ReadFile(const char16_t* path, ByteBuffer& bytes, FileSharing) {
     bytes.Resize(0);
     char name[kNarrowPathBytes];
-    if (!NarrowPath(path, name) || !*name || FaultHit(Fault::kFileOpen)) return false;
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (!NarrowPath(path, name) || !*name) return FileResult::kAbsent;
+    // The seam stands for a file that exists but cannot be opened (EACCES).
+    if (FaultHit(Fault::kFileOpen)) return FileResult::kFailed;
+    // O_NONBLOCK: opening a FIFO without a writer would wait for one; the type
+    // is checked before anything is read. Regular files ignore the flag.
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return Failure(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return FileResult::kFailed;
     }
     // One read for the size fstat gives; more only if the file grew meanwhile.
     size_t want = static_cast<size_t>(st.st_size) + 1;
     size_t have = 0;
+    FileResult result = FileResult::kOk;
     try {
         for (;;) {
             char* p = bytes.Reserve(want);
-            if (FaultHit(Fault::kFileRead)) break;
+            if (FaultHit(Fault::kFileRead)) {
+                result = FileResult::kFailed;
+                break;
+            }
             const ssize_t got = ::read(fd, p + have, want - have);
             if (got < 0 && errno == EINTR) continue;
+            if (got < 0) result = FileResult::kFailed;
             if (got <= 0) break;
             have += static_cast<size_t>(got);
             bytes.Resize(have);
@@ -54,26 +77,27 @@ bool ReadWholeFile(const char16_t* path, ByteBuffer& bytes) {
     }
     bytes.Resize(have);
     ::close(fd);
-    return true;
+    return result;
 }
 
-bool StatFile(const char16_t* path, FileStamp& stamp) {
+FileResult QueryFile(const char16_t* path, FileStamp& stamp) {
     char name[kNarrowPathBytes];
+    if (!NarrowPath(path, name) || !*name) return FileResult::kAbsent;
     struct stat st;
-    if (!NarrowPath(path, name) || ::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::stat(name, &st) != 0) return Failure(errno);
+    if (!S_ISREG(st.st_mode)) return FileResult::kFailed;
     stamp.identity_a = static_cast<uint64_t>(st.st_dev);
     stamp.identity_b = static_cast<uint64_t>(st.st_ino);
     stamp.size = static_cast<uint64_t>(st.st_size);
-    stamp.modified_ns =
-        static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    stamp.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    return true;
+    stamp.modified = Time(st.st_mtim);
+    stamp.changed = Time(st.st_ctim);
+    return FileResult::kOk;
 }
 
-int64_t NowNs() {
+FileTime Now() {
     struct timespec ts;
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    return Time(ts);
 }
 
 char16_t PathSeparator() {

@@ -1,5 +1,5 @@
-// Files on Windows: CreateFileW sharing read access only, so a file that
-// another handle holds open for writing cannot be opened.
+// Files on Windows: CreateFileW with the sharing each reader asks for, and
+// stamps from one attribute query of the path.
 #include <windows.h>
 
 #include "platform/fault.h"
@@ -14,33 +14,125 @@ const wchar_t* W(const char16_t* s) {
     return reinterpret_cast<const wchar_t*>(s);
 }
 
-// FILETIME counts 100 ns from 1601; the stamps count ns from 1970.
-int64_t UnixNs(const FILETIME& ft) {
-    const int64_t t = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    return (t - 116444736000000000LL) * 100;
+// FILETIME counts 100 ns from 1601; split into whole seconds first, so no
+// date overflows.
+FileTime UnixTime(uint64_t ticks) {
+    constexpr int64_t kEpochSeconds = 11644473600LL;  // 1601 to 1970
+    const int64_t sec = static_cast<int64_t>(ticks / 10'000'000) - kEpochSeconds;
+    return {sec, static_cast<int32_t>(ticks % 10'000'000) * 100};
+}
+
+FileTime UnixTime(const FILETIME& ft) {
+    return UnixTime((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+FileResult Failure(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return FileResult::kAbsent;
+        default:
+            return FileResult::kFailed;
+    }
+}
+
+// The path query that also gives the change time, which neither
+// GetFileAttributesExW nor GetFileInformationByHandle reports. Opening the
+// file for a handle query costs about ten times as much (under Wine an open
+// and close alone take longer than the system's whole profile lookup).
+struct NetworkOpenInformation {
+    LARGE_INTEGER creation, access, write, change, allocation, end_of_file;
+    ULONG attributes;
+};
+struct CountedString {
+    USHORT length, maximum;
+    PWSTR buffer;
+};
+struct ObjectAttributes {
+    ULONG length;
+    HANDLE root;
+    CountedString* name;
+    ULONG attributes;
+    PVOID descriptor, quality;
+};
+}  // namespace
+}  // namespace qx::platform
+
+// Imported from ntdll.dll, which every Windows version has. (Looked up at run
+// time instead, the lookup costs the system's loader a record on every load
+// of this library under some systems.)
+extern "C" __declspec(dllimport) LONG WINAPI NtQueryFullAttributesFile(
+    qx::platform::ObjectAttributes*, qx::platform::NetworkOpenInformation*);
+
+namespace qx::platform {
+namespace {
+
+// The native name of a Win32 path: the full path after "\??\", a share
+// after "\??\UNC\". False when it does not fit.
+bool NativeName(const char16_t* path, wchar_t* out, size_t cap) {
+    constexpr size_t kPrefix = 8;  // room for "\??\UNC\"
+    wchar_t* body = out + kPrefix;
+    const DWORD n = GetFullPathNameW(W(path), static_cast<DWORD>(cap - kPrefix), body, nullptr);
+    if (n == 0 || n >= cap - kPrefix) return false;
+    const wchar_t* rest = body;
+    const wchar_t* prefix = L"\\??\\";
+    if (body[0] == L'\\' && body[1] == L'\\') {
+        if ((body[2] == L'?' || body[2] == L'.') && body[3] == L'\\') {
+            rest = body + 4;  // already a device or native-form path
+        } else {
+            rest = body + 2;
+            prefix = L"\\??\\UNC\\";
+        }
+    }
+    size_t p = 0;
+    while (prefix[p]) ++p;
+    wchar_t* start = const_cast<wchar_t*>(rest) - p;
+    for (size_t i = 0; i < p; ++i) start[i] = prefix[i];
+    if (start != out) {
+        size_t i = 0;
+        for (; start[i]; ++i) out[i] = start[i];
+        out[i] = 0;
+    }
+    return true;
 }
 }  // namespace
 
-bool ReadWholeFile(const char16_t* path, ByteBuffer& bytes) {
+FileResult ReadFile(const char16_t* path, ByteBuffer& bytes, FileSharing sharing) {
     bytes.Resize(0);
-    if (!*path || FaultHit(Fault::kFileOpen)) return false;
-    HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    if (!*path) return FileResult::kAbsent;
+    // The seam stands for a file that exists but cannot be opened.
+    if (FaultHit(Fault::kFileOpen)) return FileResult::kFailed;
+    const DWORD share = sharing == FileSharing::kEveryone
+                            ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                            : FILE_SHARE_READ;
+    HANDLE h = CreateFileW(W(path), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) return Failure(GetLastError());
     LARGE_INTEGER size;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
         CloseHandle(h);
-        return false;
+        return FileResult::kFailed;
     }
     size_t want = static_cast<size_t>(size.QuadPart) + 1;
     size_t have = 0;
+    FileResult result = FileResult::kOk;
     try {
         for (;;) {
             char* p = bytes.Reserve(want);
-            if (FaultHit(Fault::kFileRead)) break;
+            if (FaultHit(Fault::kFileRead)) {
+                result = FileResult::kFailed;
+                break;
+            }
             const size_t ask = want - have > 0x40000000 ? 0x40000000 : want - have;
             DWORD got = 0;
-            if (!ReadFile(h, p + have, static_cast<DWORD>(ask), &got, nullptr) || got == 0) break;
+            if (!::ReadFile(h, p + have, static_cast<DWORD>(ask), &got, nullptr)) {
+                result = FileResult::kFailed;
+                break;
+            }
+            if (got == 0) break;
             have += got;
             bytes.Resize(have);
             if (have == want) want *= 2;
@@ -51,28 +143,49 @@ bool ReadWholeFile(const char16_t* path, ByteBuffer& bytes) {
     }
     bytes.Resize(have);
     CloseHandle(h);
-    return true;
+    return result;
 }
 
-bool StatFile(const char16_t* path, FileStamp& stamp) {
-    WIN32_FILE_ATTRIBUTE_DATA a;
-    if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &a) ||
-        (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    // No identity without opening the file; the creation time changes when a
-    // file is replaced by another.
-    stamp.identity_a = static_cast<uint64_t>(UnixNs(a.ftCreationTime));
+FileResult QueryFile(const char16_t* path, FileStamp& stamp) {
+    if (!*path) return FileResult::kAbsent;
+    wchar_t name[kMaxPathUnits + 16];
+    if (!NativeName(path, name, sizeof name / sizeof name[0])) return FileResult::kFailed;
+    size_t len = 0;
+    while (name[len]) ++len;
+    CountedString counted{static_cast<USHORT>(len * sizeof(wchar_t)),
+                          static_cast<USHORT>((len + 1) * sizeof(wchar_t)), name};
+    ObjectAttributes attributes{sizeof(ObjectAttributes),        nullptr, &counted,
+                                0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
+    NetworkOpenInformation info;
+    const LONG status = NtQueryFullAttributesFile(&attributes, &info);
+    if (status < 0) {
+        const ULONG code = static_cast<ULONG>(status);
+        const bool absent = code == 0xC0000034 /* name not found */ ||
+                            code == 0xC000003A /* path not found */ ||
+                            code == 0xC0000033 /* name invalid */;
+        return absent ? FileResult::kAbsent : FileResult::kFailed;
+    }
+    if (info.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return FileResult::kFailed;
+    // The creation time stands for the file's identity: a file put in the
+    // path's place by a rename or a new creation has its own, and moves the
+    // change time besides.
+    stamp.identity_a = static_cast<uint64_t>(info.creation.QuadPart);
     stamp.identity_b = 0;
-    stamp.size = (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-    stamp.modified_ns = UnixNs(a.ftLastWriteTime);
-    stamp.changed_ns = stamp.modified_ns;
-    return true;
+    stamp.size = static_cast<uint64_t>(info.end_of_file.QuadPart);
+    stamp.modified = UnixTime(static_cast<uint64_t>(info.write.QuadPart));
+    stamp.changed = UnixTime(static_cast<uint64_t>(info.change.QuadPart));
+    return FileResult::kOk;
 }
 
-int64_t NowNs() {
+// The clock the file system stamps files with. Its coarse tick (up to about
+// 16 ms) only makes the age guard stricter: "now" is never ahead of the real
+// time. (The precise clock is Windows 8's, and looking it up at run time
+// costs the loader a record per load under some systems.)
+FileTime Now() {
     FILETIME ft;
-    GetSystemTimePreciseAsFileTime(&ft);
-    return UnixNs(ft);
+    GetSystemTimeAsFileTime(&ft);
+    return UnixTime(ft);
 }
 
 char16_t PathSeparator() {

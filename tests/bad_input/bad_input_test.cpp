@@ -288,12 +288,14 @@ TEST_F(BadInput, SetResourceInfoUnreadableFile) {
     const std::string path = dir_->path() + "/bad/QXResJpn.ini";
     ASSERT_EQ(SetResourceFolderPath(W(*bad_), 260), QXRES_OK);
 #ifdef _WIN32
+    // Held by a writer: the loader refuses it, the direct read reads it as
+    // the system's profile service does.
     std::ofstream writer(path, std::ios::binary | std::ios::app);
     ASSERT_TRUE(writer.is_open());
     EXPECT_EQ(SetResourceInfo(QXRES_TYPE_LANGUAGE, QXRES_LANG_JAPANESE), QXRES_NOT_LOADED);
     Buffer buf(32);
     EXPECT_EQ(GetResourceEX(1, QXRES_LANG_JAPANESE, W(u"OK"), buf.data(), 32), QXRES_OK);
-    CheckBuffer(&buf, kText, u"Resource Error");
+    CheckBuffer(&buf, kText, u"OK JPN");
 #else
     fs::permissions(path, fs::perms::none);
     const bool readable = std::ifstream(path).is_open();
@@ -302,9 +304,10 @@ TEST_F(BadInput, SetResourceInfoUnreadableFile) {
         GTEST_SKIP() << "permissions do not stop this user's reads (root): no unreadable file";
     }
     EXPECT_EQ(SetResourceInfo(QXRES_TYPE_LANGUAGE, QXRES_LANG_JAPANESE), QXRES_NOT_LOADED);
+    // A file that exists but cannot be read gives no value.
     Buffer buf(32);
-    EXPECT_EQ(GetResourceEX(1, QXRES_LANG_JAPANESE, W(u"OK"), buf.data(), 32), QXRES_OK);
-    CheckBuffer(&buf, kText, u"Resource Error");
+    EXPECT_EQ(GetResourceEX(1, QXRES_LANG_JAPANESE, W(u"OK"), buf.data(), 32), QXRES_NOT_LOADED);
+    CheckBuffer(&buf, kCleared, u"");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 #endif
 }
@@ -462,27 +465,31 @@ TEST_F(BadInput, GetResourceEX) {
     }
 }
 
-// Direct reads of the bad files: none is an error, each gives some text.
+// Direct reads of the bad files: each readable file gives some text; a
+// folder in a file's place exists but cannot be read, which is no value.
 TEST_F(BadInput, GetResourceEXBadFiles) {
     ASSERT_EQ(SetResourceFolderPath(W(*bad_), 260), QXRES_OK);
     struct Row {
         const char* name;
         int32_t language;
+        int32_t result;
+        After after;
         std::u16string text;
     };
     const Row rows[] = {
-        {"a folder", QXRES_LANG_KOREAN, u"Resource Error"},
-        {"empty", QXRES_LANG_ENGLISH, u"Resource Error"},
-        {"binary", QXRES_LANG_CHINESE, u"Resource Error"},
-        {"begins with FE FF: the bytes are read as they are", QXRES_LANG_RUSSIAN, u"OK RUS"},
-        {"only a BOM", QXRES_LANG_FRENCH, u"Resource Error"},
-        {"absent", QXRES_LANG_CZECH, u"Resource Error"},
+        {"a folder", QXRES_LANG_KOREAN, QXRES_NOT_LOADED, kCleared, u""},
+        {"empty", QXRES_LANG_ENGLISH, QXRES_OK, kText, u"Resource Error"},
+        {"binary", QXRES_LANG_CHINESE, QXRES_OK, kText, u"Resource Error"},
+        {"begins with FE FF: the bytes are read as they are", QXRES_LANG_RUSSIAN, QXRES_OK, kText,
+         u"OK RUS"},
+        {"only a BOM", QXRES_LANG_FRENCH, QXRES_OK, kText, u"Resource Error"},
+        {"absent", QXRES_LANG_CZECH, QXRES_OK, kText, u"Resource Error"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Buffer buf(64);
-        EXPECT_EQ(GetResourceEX(1, r.language, W(u"OK"), buf.data(), 64), QXRES_OK);
-        CheckBuffer(&buf, kText, r.text);
+        EXPECT_EQ(GetResourceEX(1, r.language, W(u"OK"), buf.data(), 64), r.result);
+        CheckBuffer(&buf, r.after, r.text);
     }
 }
 

@@ -8,6 +8,11 @@
 #include <sstream>
 #include <tuple>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "loader/entry_listing.h"
 #include "loader/resource_file_loader.h"
 #include "lookup/profile_string_reader.h"
@@ -339,6 +344,41 @@ TEST(CheckFolder, NotesOnWhatTheCrossLanguageFunctionsFind) {
     EXPECT_EQ(r.notes, want.size());
     EXPECT_EQ(qxcheck::ExitStatus(r, false), 2);  // six files are absent; notes change nothing
 }
+
+#ifndef _WIN32
+// A FIFO, a folder or a device named like a resource file is an error that
+// names the file, reported without blocking (the child's alarm fails a stall).
+TEST(CheckFolder, NonRegularFilesAreErrorsAndNeverStall) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    qxtest::TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path() + "/QXResEng.ini").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.path() + "/QXResJpn.ini");
+    std::filesystem::create_symlink("/dev/zero", dir.path() + "/QXResDeu.ini");
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            const qxcheck::Report r = qxcheck::Check(qxcheck::FolderTargets(dir.wpath()), "");
+            int refused = 0;
+            for (const qxcheck::FileReport& f : r.files) {
+                if (f.target.language != "ENG" && f.target.language != "JPN" &&
+                    f.target.language != "DEU")
+                    continue;
+                const bool named = f.encoding == FileEncoding::kUnreadable &&
+                                   f.problems.size() == 1 && f.problems[0].kind == "cannot-open" &&
+                                   f.problems[0].message.find("not a regular file") !=
+                                       std::string::npos;
+                refused += named;
+            }
+            const std::string text = qxcheck::FormatText(r, {});
+            bool listed = false;
+            for (const std::string& l : Lines(text))
+                listed |= l.find("QXResEng.ini") != std::string::npos &&
+                          l.find("not a regular file") != std::string::npos;
+            _exit(refused == 3 && listed && qxcheck::ExitStatus(r, false) == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 // The demo's own folder must stay clean too, once it exists.
 TEST(CheckFolder, ExampleResourcesAreClean) {

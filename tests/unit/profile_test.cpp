@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/profile.h"
 #include "unit/support.h"
@@ -21,6 +22,14 @@ std::string Get(qx::platform::ProfileService& s, const std::u16string& path, con
 
 void Age(const std::string& file, int seconds) {
     fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(seconds));
+}
+
+// A service that trusts a 20 ms tick, and a wait past it: a file whose
+// write time was set back still changed status just now, so only time
+// makes it old enough to keep.
+constexpr int64_t kTestTickNs = 20'000'000;
+void PassTick() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
 }
 
 struct RuleCase {
@@ -77,7 +86,9 @@ TEST(ProfileRules, MatchTheSystemServiceOnAsciiFiles) {
         EXPECT_EQ(young.stats().cache_hits, 0u);
     }
     qx::platform::ProfileService fresh, warm;
+    warm.set_granularity_ns(kTestTickNs);
     Age(file, 10);  // so that the warm service keeps it
+    PassTick();
     for (int round = 0; round < 2; ++round)
         for (const RuleCase& c : cases) {
             EXPECT_EQ(Get(fresh, path, c.key), c.expected) << c.what;
@@ -147,7 +158,9 @@ TEST(ProfileCache, KeepsOnlyFilesOlderThanOneTick) {
     EXPECT_EQ(s.stats().cache_hits, 0u);
 
     // Old enough: read once, then answered from the kept section.
+    s.set_granularity_ns(kTestTickNs);
     Age(file, 10);
+    PassTick();
     EXPECT_EQ(Get(s, path, "A"), "two");
     EXPECT_EQ(Get(s, path, "A"), "two");
     EXPECT_EQ(Get(s, path, "B"), "DEF");
@@ -166,14 +179,80 @@ TEST(ProfileCache, KeepsOnlyFilesOlderThanOneTick) {
 TEST(ProfileCache, ManyFilesEvictTheLeastRecentlyUsed) {
     qxtest::TempDir dir;
     qx::platform::ProfileService s;
+    s.set_granularity_ns(kTestTickNs);
     const size_t n = qx::platform::ProfileService::kMaxCachedFiles + 3;
+    for (size_t i = 0; i < n; ++i)
+        Age(dir.Write("f" + std::to_string(i) + ".ini",
+                      "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"),
+            10);
+    PassTick();
     for (int round = 0; round < 2; ++round)
-        for (size_t i = 0; i < n; ++i) {
-            const std::string name = "f" + std::to_string(i) + ".ini";
-            if (round == 0)
-                Age(dir.Write(name, "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"), 10);
-            EXPECT_EQ(Get(s, dir.WPath(name), "K"), std::to_string(i));
-        }
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(Get(s, dir.WPath("f" + std::to_string(i) + ".ini"), "K"), std::to_string(i));
+}
+
+// What a copy or restore tool does: the same bytes count, written in place,
+// and the old write time put back. The change time moved, so the kept
+// section is not used, seconds later too.
+TEST(ProfileCache, RewriteWithTheWriteTimePutBackIsReadAgain) {
+    qxtest::TempDir dir;
+    const std::string file = dir.Write("r.ini", "[STRINGTABLE]\nA=one\n");
+    const std::u16string path = qxtest::U16(file);
+    qx::platform::ProfileService s;
+    s.set_granularity_ns(kTestTickNs);
+    Age(file, 10);
+    PassTick();
+    EXPECT_EQ(Get(s, path, "A"), "one");
+    EXPECT_EQ(Get(s, path, "A"), "one");
+    ASSERT_EQ(s.stats().cache_hits, 1u);
+
+    const auto written = fs::last_write_time(file);
+    dir.Write("r.ini", "[STRINGTABLE]\nA=two\n");
+    fs::last_write_time(file, written);
+    ASSERT_EQ(fs::last_write_time(file), written);
+    PassTick();
+    EXPECT_EQ(Get(s, path, "A"), "two");
+    EXPECT_EQ(Get(s, path, "A"), "two");
+    EXPECT_EQ(s.stats().file_reads, 2u);
+}
+
+// A write time set into the past does not make a just-changed file old
+// enough: the age counts from the later of write and change time.
+TEST(ProfileCache, WriteTimeSetIntoThePastIsNotKeptAtOnce) {
+    qxtest::TempDir dir;
+    const std::string file = dir.Write("p.ini", "[STRINGTABLE]\nA=one\n");
+    const std::u16string path = qxtest::U16(file);
+    qx::platform::ProfileService s;  // the 2-second tick
+    Age(file, 3600);
+    EXPECT_EQ(Get(s, path, "A"), "one");
+    EXPECT_EQ(Get(s, path, "A"), "one");
+    EXPECT_EQ(s.stats().file_reads, 2u);
+    EXPECT_EQ(s.stats().cache_hits, 0u);
+}
+
+struct AddCase {
+    qx::platform::FileTime t;
+    int64_t ns;
+    qx::platform::FileTime expected;
+};
+
+TEST(FileTimes, AddCarriesAndSaturates) {
+    constexpr int64_t kMax = INT64_MAX;
+    const AddCase cases[] = {
+        {{5, 100}, 0, {5, 100}},
+        {{5, 999'999'999}, 1, {6, 0}},
+        {{-3, 500'000'000}, 2'600'000'000, {0, 100'000'000}},
+        {{10'413'792'000, 0}, 2'000'000'000, {10'413'792'002, 0}},  // year 2300
+        {{kMax - 1, 999'999'999}, 2'000'000'000, {kMax, 999'999'999}},
+        {{kMax, 0}, INT64_MAX, {kMax, 999'999'999}},
+    };
+    for (const AddCase& c : cases) {
+        const qx::platform::FileTime got = qx::platform::AddNs(c.t, c.ns);
+        EXPECT_TRUE(got == c.expected) << c.t.sec << "." << c.t.nsec << " + " << c.ns << " gave "
+                                       << got.sec << "." << got.nsec;
+    }
+    EXPECT_TRUE((qx::platform::FileTime{-1, 999'999'999} < qx::platform::FileTime{0, 0}));
+    EXPECT_FALSE((qx::platform::FileTime{1, 0} < qx::platform::FileTime{0, 999'999'999}));
 }
 
 }  // namespace

@@ -131,6 +131,33 @@ TEST(DllExports, TheProgramImportsOnlySystemLibraries) {
 }
 #endif
 
+// The DLL must load on Windows 7: a static import of a function a later
+// version added (such as GetSystemTimePreciseAsFileTime) would stop it.
+TEST(DllExports, ImportsNothingNewerThanWindows7) {
+    Library lib;
+    ASSERT_NE(lib.get(), nullptr) << "LoadLibraryW failed, error " << lib.error();
+    const char* const kNewer[] = {"GetSystemTimePreciseAsFileTime", "GetFileInformationByName",
+                                  "GetTempPath2W", "GetTempPath2A"};
+    const IMAGE_DATA_DIRECTORY& dir = lib.Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    int names = 0;
+    for (auto* d =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(lib.base() + dir.VirtualAddress);
+         d->Name; ++d) {
+        const DWORD lookup = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+        for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA64*>(lib.base() + lookup);
+             t->u1.AddressOfData; ++t) {
+            if (IMAGE_SNAP_BY_ORDINAL64(t->u1.Ordinal)) continue;
+            const auto* by_name =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(lib.base() + t->u1.AddressOfData);
+            const std::string name = reinterpret_cast<const char*>(by_name->Name);
+            ++names;
+            for (const char* newer : kNewer) EXPECT_NE(name, newer) << "imported statically";
+        }
+    }
+    EXPECT_GT(names, 10);  // the walk saw the real table
+}
+
 // Values are UTF-8 in the file and must reach the host unchanged: no code
 // page stands between them, with or without a byte order mark.
 TEST(DllUtf8, KoreanAndJapaneseValuesArriveAsTheFileHoldsThem) {

@@ -213,6 +213,9 @@ protected:
             }
             out.push_back(std::move(w));
         }
+        // The write time was set back, but the change time is now: a short
+        // tick has to pass before the services below may keep a file.
+        Sleep(40);
         return out;
     }
 
@@ -223,6 +226,7 @@ TEST_F(FilesProfileAgainstPlatform, AsciiFilesGiveTheSameBytes) {
     const std::vector<FileCase> cases = AsciiCases();
     const std::vector<Written> files = WriteAll(cases, "ascii_");
     qx::platform::ProfileService shared;
+    shared.set_granularity_ns(20'000'000);
     int compared = 0;
     for (const Written& f : files) {
         std::vector<std::string> keys = f.c->keys;

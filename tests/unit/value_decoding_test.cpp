@@ -1,0 +1,194 @@
+// One decoding of a value's UTF-8, whichever path reads it: the loader
+// (GetResource), the direct read (GetResourceEX) and the cross-language pass
+// (WcscmpAllLang) give the same units on both builds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/controller.h"
+#include "platform/fault.h"
+#include "unit/support.h"
+
+using qxtest::U16;
+
+namespace {
+
+constexpr char16_t kCanary = 0xBEEF;
+constexpr char16_t R = 0xFFFD;
+
+// GetResourceEX into a buffer of `count` canary units followed by a guard of
+// canaries: the result, and the text up to the first NUL within count.
+struct ExCall {
+    int32_t result;
+    bool terminated;      // a NUL stands within count
+    bool cleared;         // every unit within count is NUL
+    std::u16string text;  // the units before that NUL
+};
+
+ExCall Ex(qx::ResourceController& c, int32_t lang, const char16_t* key, int32_t count) {
+    constexpr size_t kGuard = 8;
+    std::vector<char16_t> buf(static_cast<size_t>(count) + kGuard, kCanary);
+    ExCall got{c.GetResourceEX(1, lang, key, buf.data(), count), false, true, {}};
+    for (size_t i = static_cast<size_t>(count); i < buf.size(); ++i)
+        EXPECT_EQ(buf[i], kCanary) << "wrote past count " << count << " at " << i;
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        if (buf[i] != 0) got.cleared = false;
+        if (!got.terminated && buf[i] == 0) {
+            got.terminated = true;
+            got.text.assign(buf.data(), i);
+        }
+    }
+    return got;
+}
+
+// Every count from 1 to two past the fit: 16003 with the buffer cleared while
+// the whole value and its terminator do not fit, then 0 with exactly the whole
+// value, terminated.
+void ExpectWholeValueOrTooSmall(qx::ResourceController& c, int32_t lang, const char16_t* key,
+                                const std::u16string& want) {
+    SCOPED_TRACE(qxtest::U8(key));
+    const int32_t fit = static_cast<int32_t>(want.size()) + 1;
+    for (int32_t count = 1; count <= fit + 2; ++count) {
+        const ExCall got = Ex(c, lang, key, count);
+        if (count < fit) {
+            EXPECT_EQ(got.result, 16003) << "count " << count;
+            EXPECT_TRUE(got.cleared) << "count " << count;
+        } else {
+            EXPECT_EQ(got.result, 0) << "count " << count;
+            ASSERT_TRUE(got.terminated) << "no terminator within count " << count;
+            EXPECT_EQ(got.text, want) << "count " << count;
+        }
+    }
+}
+
+struct IllFormed {
+    const char* name;
+    const char* bytes;
+    std::u16string units;  // what the library's decoder makes of them
+};
+
+// Each ill-formed sequence (the lead byte and the continuation bytes it
+// claims) becomes one U+FFFD; a byte that cannot start a sequence is one on
+// its own.
+const IllFormed kIllFormed[] = {
+    // sequences cut short
+    {"cut_two", "\xC3", {R}},
+    {"cut_three", "\xE2\x82", {R}},
+    {"cut_four", "\xF0\x9F\x98", {R}},
+    {"cut_three_lead_only", "\xE2", {R}},
+    // overlong forms
+    {"overlong_three", "\xE0\x80\xAF", {R}},
+    {"overlong_four", "\xF0\x80\x80\xAF", {R}},
+    {"overlong_c0", "\xC0\xAF", {R, R}},
+    {"overlong_c1", "\xC1\xBF", {R, R}},
+    // code points no UTF-8 may hold
+    {"surrogate_high", "\xED\xA0\x80", {R}},
+    {"surrogate_low", "\xED\xBF\xBF", {R}},
+    {"above_10ffff", "\xF4\x90\x80\x80", {R}},
+    // lone continuation bytes
+    {"lone_continuation", "\x80", {R}},
+    {"two_continuations", "\xBF\x80", {R, R}},
+    // bytes that never start a sequence
+    {"f5_lead", "\xF5\x80\x80\x80", {R, R, R, R}},
+    {"five_byte_form", "\xF8\x88\x80\x80\x80", {R, R, R, R, R}},
+    {"ff", "\xFF", {R}},
+    // well-formed neighbours, decoded as they are
+    {"four_byte", "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
+    {"max_code_point", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
+    {"cut_then_hangul", "\xE2\x82\xEA\xB0\x80", {R, 0xAC00}},
+};
+
+std::u16string Key(const char* prefix, const char* name) {
+    return U16(std::string(prefix) + name);
+}
+
+TEST(ValueDecoding, IllFormedSequencesDecodeAlikeOnEveryPath) {
+    qxtest::TempDir dir;
+    // Each sequence inside a value (M_) and at its end (E_).
+    std::string lines;
+    for (const IllFormed& c : kIllFormed) {
+        lines += std::string("M_") + c.name + "=<" + c.bytes + ">\r\n";
+        lines += std::string("E_") + c.name + "=<" + c.bytes + "\r\n";
+    }
+    dir.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\n" + lines);
+    qx::ResourceController c;
+    const std::u16string folder = dir.wpath();
+    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), 0);
+    ASSERT_EQ(c.SetResourceInfo(1, 3), 0);
+
+    for (const IllFormed& ill : kIllFormed) {
+        for (const char* prefix : {"M_", "E_"}) {
+            SCOPED_TRACE(std::string(prefix) + ill.name);
+            const std::u16string key = Key(prefix, ill.name);
+            const std::u16string want =
+                u"<" + ill.units + (prefix[0] == 'M' ? std::u16string(u">") : std::u16string());
+
+            // The loader keeps the line break.
+            char16_t loaded[64];
+            ASSERT_EQ(c.GetResource(key.c_str(), loaded, 64), 0);
+            const std::u16string table(loaded);
+            EXPECT_EQ(table, want + u"\n");
+
+            ExpectWholeValueOrTooSmall(c, 3, key.c_str(), want);
+
+            // The text GetResource gave, without its line break, is English's
+            // value for the cross-language comparison too.
+            ASSERT_FALSE(table.empty());
+            const std::u16string text = table.substr(0, table.size() - 1);
+            EXPECT_EQ(c.AllLanguageComparison(text.c_str(), key.c_str(), 1), 1);
+        }
+    }
+}
+
+TEST(ValueDecoding, AValueEndingInACutSequenceComesBackWholeAndTerminated) {
+    qxtest::TempDir dir;
+    // Hangul syllables of three bytes after one or two ASCII bytes: the
+    // 1023-byte cut of a direct read falls two bytes (LONG1) or one byte
+    // (LONG2) into the last syllable kept.
+    std::string hangul;
+    for (int i = 0; i < 400; ++i) hangul += "\xEA\xB0\x80";  // U+AC00
+    dir.Write("QXResKor.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nCUT=a\xE2\r\nLONG1=x" + hangul +
+                                  "\r\nLONG2=xy" + hangul +
+                                  "\r\nLAST=a\xE2");  // no line break after the last line
+    qx::ResourceController c;
+    const std::u16string folder = dir.wpath();
+    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), 0);
+
+    const std::u16string cut = {u'a', R};
+    const std::u16string long1 = u"x" + std::u16string(340, 0xAC00) + R;
+    const std::u16string long2 = u"xy" + std::u16string(340, 0xAC00) + R;
+    ExpectWholeValueOrTooSmall(c, 1, u"CUT", cut);
+    ExpectWholeValueOrTooSmall(c, 1, u"LAST", cut);
+    ExpectWholeValueOrTooSmall(c, 1, u"LONG1", long1);
+    ExpectWholeValueOrTooSmall(c, 1, u"LONG2", long2);
+
+    // The cross-language pass keeps the same whole value.
+    EXPECT_EQ(c.AllLanguageComparison(cut.c_str(), u"CUT", 1), 1);
+    EXPECT_EQ(c.AllLanguageComparison(u"a", u"CUT", 1), 0);
+    for (const auto& [key, value] : {std::pair{u"LONG1", long1}, std::pair{u"LONG2", long2}}) {
+        SCOPED_TRACE(qxtest::U8(key));
+        EXPECT_EQ(c.AllLanguageComparison(value.c_str(), key, 1), 1);
+        const std::u16string one_short = value.substr(0, value.size() - 1);
+        EXPECT_EQ(c.AllLanguageComparison(one_short.c_str(), key, 1), 0);
+    }
+}
+
+// The decoder keeps the conversion seam: a failed decoding gives no text,
+// and is not remembered by the next call.
+TEST(ValueDecoding, AFailedDecodingGivesNoText) {
+    qxtest::TempDir dir;
+    dir.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nK=\xEA\xB0\x80\r\n");
+    qx::ResourceController c;
+    const std::u16string folder = dir.wpath();
+    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), 0);
+    // The key's conversion is the first use of the seam, the value's the second.
+    qx::platform::ArmFault(qx::platform::Fault::kConversion, 2);
+    EXPECT_EQ(Ex(c, 3, u"K", 8).result, 1);
+    qx::platform::DisarmAllFaults();
+    const ExCall got = Ex(c, 3, u"K", 8);
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.text, u"\xAC00");
+}
+
+}  // namespace
