@@ -67,7 +67,13 @@ std::u16string Utf16(const std::string& s) {
 
 std::string Visible(const std::u16string& s) {
     std::string out = "\"";
-    for (char16_t c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        // A surrogate pair is one character: converted together.
+        if ((c & 0xFC00) == 0xD800 && i + 1 < s.size() && (s[i + 1] & 0xFC00) == 0xDC00) {
+            out += Utf8(s.substr(i++, 2));
+            continue;
+        }
         switch (c) {
             case u'"': out += "\\\""; break;
             case u'\\': out += "\\\\"; break;

@@ -96,6 +96,8 @@ class Get(unittest.TestCase):
          'yes     0          "République du Congo"'),
         ((UTF8, "fra", "COUNTRY", "--text", "Kongo"), "StrStrAllLang",
          "null (no language's value stands in the text)"),
+        # Control characters spelled out; a character beyond the BMP whole.
+        ((UTF8, "eng", "KEY_\U0001F600\x01"), "key", '"KEY_\U0001F600\\x01"'),
     ]
 
     def test_rows(self):
