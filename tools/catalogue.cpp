@@ -75,11 +75,21 @@ std::string Visible(const std::u16string& s) {
             continue;
         }
         switch (c) {
-            case u'"': out += "\\\""; break;
-            case u'\\': out += "\\\\"; break;
-            case u'\n': out += "\\n"; break;
-            case u'\r': out += "\\r"; break;
-            case u'\t': out += "\\t"; break;
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     static const char kHex[] = "0123456789ABCDEF";
@@ -142,8 +152,8 @@ Catalogue ReadCatalogue(const std::u16string& folder, int32_t language) {
         const std::u16string rest = r.text.substr(b);
         if (rest[0] == u';') {
             std::u16string note = rest.substr(1);
-            while (!note.empty() && (note.back() == u'\n' || note.back() == u'\r' ||
-                                     IsBlank(note.back())))
+            while (!note.empty() &&
+                   (note.back() == u'\n' || note.back() == u'\r' || IsBlank(note.back())))
                 note.pop_back();
             size_t nb = 0;
             while (nb < note.size() && IsBlank(note[nb])) ++nb;
@@ -176,7 +186,8 @@ std::string KeyProblem(const std::u16string& key) {
     for (char16_t c : key)
         if (c < 0x20 || c == 0x7F || c == 0xFFFD || (c & 0xF800) == 0xD800)
             return "a key holding a control character or no character at all";
-    if (IsBlank(key.front()) || IsBlank(key.back())) return "a key beginning or ending with a blank";
+    if (IsBlank(key.front()) || IsBlank(key.back()))
+        return "a key beginning or ending with a blank";
     if (key[0] == u';' || key[0] == u'[') return "a key beginning with \";\" or \"[\"";
     if (key.size() > 256) return "a key of more than 256 characters";
     return "";
@@ -385,8 +396,7 @@ bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::s
                 continue;
             }
             const size_t li = p.entry->line - 1;
-            if (li >= lines.size() ||
-                layout.Text(lines[li]).find(u'=') == std::u16string::npos) {
+            if (li >= lines.size() || layout.Text(lines[li]).find(u'=') == std::u16string::npos) {
                 error = c.name + ":" + std::to_string(p.entry->line) + ": the line of " +
                         Visible(p.entry->key) + " cannot be changed in place";
                 return false;
@@ -453,8 +463,7 @@ bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::s
     for (const Planned& p : plan) {
         bool found;
         if (text_of(after, p.change->key, found) != p.change->text || !found) {
-            error = p.change->where + ": written into " + c.name + ", " +
-                    Visible(p.change->key) +
+            error = p.change->where + ": written into " + c.name + ", " + Visible(p.change->key) +
                     " would not read back as translated (is it after a U+001A?)";
             return false;
         }

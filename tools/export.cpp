@@ -45,10 +45,14 @@ std::string Today() {
 
 const char* StateText(CatalogueState s) {
     switch (s) {
-        case CatalogueState::kAbsent: return "no such file";
-        case CatalogueState::kUnreadable: return "the file cannot be read";
-        case CatalogueState::kRefused: return "the file begins with FE FF, which the loader refuses";
-        case CatalogueState::kRead: break;
+        case CatalogueState::kAbsent:
+            return "no such file";
+        case CatalogueState::kUnreadable:
+            return "the file cannot be read";
+        case CatalogueState::kRefused:
+            return "the file begins with FE FF, which the loader refuses";
+        case CatalogueState::kRead:
+            break;
     }
     return "read";
 }
@@ -117,7 +121,8 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     int status = 0;
     ReportEscapes(src, err);
     // Units XML cannot hold are left out of XLIFF files, and reported.
-    auto holdable = [&](const CatalogueEntry& e, const std::string& target, const Catalogue& where) {
+    auto holdable = [&](const CatalogueEntry& e, const std::string& target,
+                        const Catalogue& where) {
         if (!xliff || (XmlCanHold(Utf8(e.key)) && XmlCanHold(Utf8(e.text)) && XmlCanHold(target)))
             return true;
         err << "qxres export: " << where.name << ":" << e.line << ": " << Visible(e.key)

@@ -9,14 +9,14 @@ namespace qxcheck {
 
 // One unit of translation, as written and as read back.
 struct Unit {
-    std::string key;                      // msgctxt / trans-unit id (UTF-8)
-    std::string source;                   // msgid / <source>
-    std::string target;                   // msgstr / <target>; empty: untranslated
-    std::vector<std::string> comments;    // extracted comments / developer notes
-    std::string file;                     // reference: file name ...
-    size_t line = 0;                      // ... and line
-    bool fuzzy = false;                   // read: fuzzy, or a state that needs review
-    size_t at = 0;                        // read: line of the unit in the input
+    std::string key;                    // msgctxt / trans-unit id (UTF-8)
+    std::string source;                 // msgid / <source>
+    std::string target;                 // msgstr / <target>; empty: untranslated
+    std::vector<std::string> comments;  // extracted comments / developer notes
+    std::string file;                   // reference: file name ...
+    size_t line = 0;                    // ... and line
+    bool fuzzy = false;                 // read: fuzzy, or a state that needs review
+    size_t at = 0;                      // read: line of the unit in the input
 };
 
 struct Catalog {

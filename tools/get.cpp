@@ -123,16 +123,17 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
     std::fill(buffer.begin(), buffer.end(), u'\0');
     const int32_t ex =
         GetResourceEX(QXRES_TYPE_LANGUAGE, number, W(key), b, static_cast<int32_t>(kBufferUnits));
-    out << Row("GetResourceEX(1, " + n + ")", Code(ex) + (ex == QXRES_OK ? "  " + Visible(U(b)) : ""));
+    out << Row("GetResourceEX(1, " + n + ")",
+               Code(ex) + (ex == QXRES_OK ? "  " + Visible(U(b)) : ""));
     if (!has_text) return 0;
 
     out << "\n" << Row("text", Visible(text));
     const int32_t equal = WcscmpAllLang(W(text), W(key));
-    out << Row("WcscmpAllLang",
-               std::to_string(equal) +
-                   (equal == QXRES_MATCHED ? " (a language's value equals the text)"
-                    : equal == QXRES_OK    ? " (no language's value equals the text)"
-                                           : ""));
+    out << Row(
+        "WcscmpAllLang",
+        std::to_string(equal) + (equal == QXRES_MATCHED ? " (a language's value equals the text)"
+                                 : equal == QXRES_OK    ? " (no language's value equals the text)"
+                                                        : ""));
     const qxres_wchar* inside = StrStrAllLang(W(text), W(key));
     out << Row("StrStrAllLang", inside ? "unit " + std::to_string(inside - W(text)) +
                                              " of the text, " + Visible(U(inside))
@@ -146,14 +147,18 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
     out << "\nlanguage  equals  inside at  value (GetResourceEX)\n";
     for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
         std::fill(buffer.begin(), buffer.end(), u'\0');
-        const int32_t r = GetResourceEX(QXRES_TYPE_LANGUAGE, code, W(key), b, static_cast<int32_t>(kBufferUnits));
+        const int32_t r =
+            GetResourceEX(QXRES_TYPE_LANGUAGE, code, W(key), b, static_cast<int32_t>(kBufferUnits));
         const std::u16string value = r == QXRES_OK && U(b) != kAbsent ? U(b) : std::u16string();
         const size_t at = value.empty() ? std::u16string::npos : text.find(value);
         std::string where = at == std::u16string::npos ? "-" : std::to_string(at);
         where.resize(std::max<size_t>(where.size(), 9), ' ');
         out << Language(code).abbrev << "       " << (value == text ? "yes   " : "no    ") << "  "
             << where << "  "
-            << (r != QXRES_OK ? Code(r) : U(b) == kAbsent ? "(no such key)" : Visible(value)) << "\n";
+            << (r != QXRES_OK     ? Code(r)
+                : U(b) == kAbsent ? "(no such key)"
+                                  : Visible(value))
+            << "\n";
     }
     return 0;
 }

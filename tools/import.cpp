@@ -8,7 +8,6 @@
 #include <map>
 #include <system_error>
 
-#include "api/codes.h"
 #include "tools/catalogue.h"
 #include "tools/check.h"
 #include "tools/formats.h"

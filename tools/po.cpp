@@ -59,15 +59,33 @@ std::string Escape(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\v': out += "\\v"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     char oct[8];
@@ -312,7 +330,8 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
         const std::string type = HeaderField(header, "Content-Type");
         const size_t cs = type.find("charset=");
         std::string charset = cs == std::string::npos ? "" : type.substr(cs + 8);
-        for (char& ch : charset) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : charset)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (!charset.empty() && charset != "utf-8" && charset != "utf8" && charset != "ascii" &&
             charset != "us-ascii") {
             rd.line = 1;

@@ -48,8 +48,9 @@ std::u16string Pseudo(const std::u16string& text) {
             // A format is copied as it stands: the host fills it in.
             size_t end = i + 1;
             while (end < text.size() && FormatFlag(text[end])) ++end;
-            if (end < text.size() && ((text[end] >= u'a' && text[end] <= u'z') ||
-                                      (text[end] >= u'A' && text[end] <= u'Z') || text[end] == u'%'))
+            if (end < text.size() &&
+                ((text[end] >= u'a' && text[end] <= u'z') ||
+                 (text[end] >= u'A' && text[end] <= u'Z') || text[end] == u'%'))
                 ++end;
             out.append(text, i, end - i);
             chars += end - i - 1;

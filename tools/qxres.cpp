@@ -15,7 +15,8 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"check", CheckMain, kCheckUsage, "what the library makes of a folder's files, and where its readers part"},
+    {"check", CheckMain, kCheckUsage,
+     "what the library makes of a folder's files, and where its readers part"},
     {"get", GetMain, kGetUsage, "what the library gives a host for one key"},
     {"export", ExportMain, kExportUsage, "the files as PO or XLIFF for translation tools"},
     {"import", ImportMain, kImportUsage, "translations from PO or XLIFF files written back"},

@@ -33,14 +33,29 @@ std::string XmlText(const std::string& s, bool attribute) {
     std::string out;
     EachCodePoint(s, [&](uint32_t cp, const std::string& bytes) {
         switch (cp) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\r': out += "&#13;"; break;  // a reader turns a raw CR into LF
-            case '\n': out += attribute ? "&#10;" : "\n"; break;
-            case '\t': out += attribute ? "&#9;" : "\t"; break;
-            default: out += bytes;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += attribute ? "&quot;" : "\"";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;  // a reader turns a raw CR into LF
+            case '\n':
+                out += attribute ? "&#10;" : "\n";
+                break;
+            case '\t':
+                out += attribute ? "&#9;" : "\t";
+                break;
+            default:
+                out += bytes;
         }
     });
     return out;
@@ -105,7 +120,8 @@ public:
                 root = Element();
                 if (!root) return nullptr;
             } else {
-                return Fail(root ? "content after the root element" : "text before the root element");
+                return Fail(root ? "content after the root element"
+                                 : "text before the root element");
             }
         }
         if (!root) return Fail("no root element");
@@ -124,14 +140,18 @@ private:
         for (size_t k = 0; k < at_; ++k) line += s_[k] == '\n';
         return line;
     }
-    bool Starts(const char* p) const { return s_.compare(at_, std::char_traits<char>::length(p), p) == 0; }
+    bool Starts(const char* p) const {
+        return s_.compare(at_, std::char_traits<char>::length(p), p) == 0;
+    }
     void Space() {
-        while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r'))
+        while (at_ < s_.size() &&
+               (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r'))
             ++at_;
     }
     static bool NameChar(char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == ':' || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+               c == '_' || c == ':' || c == '-' || c == '.' ||
+               static_cast<unsigned char>(c) >= 0x80;
     }
     std::string Name() {
         const size_t b = at_;
@@ -140,7 +160,8 @@ private:
     }
     bool Pi() {
         const size_t end = s_.find("?>", at_);
-        if (end == std::string::npos) return Fail("a processing instruction without its end"), false;
+        if (end == std::string::npos)
+            return Fail("a processing instruction without its end"), false;
         const std::string pi = s_.substr(at_, end - at_);
         if (pi.compare(0, 5, "<?xml") == 0) {
             const size_t enc = pi.find("encoding");
@@ -244,7 +265,8 @@ private:
             if (!Chars(q, v, true)) return nullptr;
             if (at_ >= s_.size() || s_[at_] != q) return Fail("a \"<\" inside an attribute value");
             ++at_;
-            if (!node->attrs.emplace(an, v).second) return Fail("the attribute " + an + " given twice");
+            if (!node->attrs.emplace(an, v).second)
+                return Fail("the attribute " + an + " given twice");
         }
         for (;;) {
             if (at_ >= s_.size()) return Fail("an element <" + qname + "> without its end tag");
@@ -313,14 +335,16 @@ std::string WriteXliff(const Catalog& c) {
                (translated ? " approved=\"yes\"" : "") + ">\n";
         out += "        <source>" + XmlText(u.source, false) + "</source>\n";
         if (translated)
-            out += "        <target state=\"translated\">" + XmlText(u.target, false) + "</target>\n";
+            out +=
+                "        <target state=\"translated\">" + XmlText(u.target, false) + "</target>\n";
         for (const std::string& note : u.comments)
             out += "        <note from=\"developer\">" + XmlText(note, false) + "</note>\n";
         if (!u.file.empty())
-            out += "        <context-group purpose=\"location\"><context context-type=\"sourcefile\">" +
-                   XmlText(u.file, false) +
-                   "</context><context context-type=\"linenumber\">" + std::to_string(u.line) +
-                   "</context></context-group>\n";
+            out +=
+                "        <context-group purpose=\"location\"><context "
+                "context-type=\"sourcefile\">" +
+                XmlText(u.file, false) + "</context><context context-type=\"linenumber\">" +
+                std::to_string(u.line) + "</context></context-group>\n";
         out += "      </trans-unit>\n";
     }
     out += "    </body>\n  </file>\n</xliff>\n";
@@ -339,7 +363,8 @@ bool ReadXliff(const std::string& bytes, const std::string& name, Catalog& c, st
         error = name + ":" + std::to_string(n.line) + ": " + what;
         return false;
     };
-    if (root->name != "xliff") return fail(*root, "the root element is <" + root->name + ">, not <xliff>");
+    if (root->name != "xliff")
+        return fail(*root, "the root element is <" + root->name + ">, not <xliff>");
     const std::string version = root->Attr("version");
     if (version.compare(0, 2, "1.") != 0)
         return fail(*root, "XLIFF version \"" + version + "\": version 1.2 is read");
@@ -371,8 +396,8 @@ bool ReadXliff(const std::string& bytes, const std::string& name, Catalog& c, st
             if (source) unit.source = source->text;
             if (target) unit.target = target->text;
             const std::string state = target ? target->Attr("state") : "";
-            unit.fuzzy = u->Attr("approved") == "no" || state == "new" ||
-                         state.compare(0, 6, "needs-") == 0;
+            unit.fuzzy =
+                u->Attr("approved") == "no" || state == "new" || state.compare(0, 6, "needs-") == 0;
             c.units.push_back(std::move(unit));
         }
     }
