@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import unicodedata
 import unittest
 
@@ -354,6 +355,71 @@ class Import(Temp):
                     status, got, _ = run("get", work, "fra", key)
                     self.assertEqual(row(got, "GetResource"),
                                      '0 (QXRES_OK)  "%s\\n"' % text.replace("\n", "\\n"), key)
+
+    # Texts whose writing needs the loader's escapes, or must avoid them.
+    TRICKY = [
+        "C:\\Data\\",           # backslashes, one at the end
+        "Really?\\? \\?",        # a backslash before "?"
+        "tab\there\rand CR",      # control characters the escapes name
+        "say \"hi\" or 'bye'",    # quotes
+        "100 % sure\\",
+        "two\n\nbreaks\n",        # line breaks, one at the end
+        " blank around ",
+        "한국어 \U0001F600",
+    ]
+
+    def test_tricky_texts_read_back_exactly(self):
+        for folder in [UTF8, UTF16]:
+            with self.subTest(folder=folder):
+                work = self.copy(folder)
+                indir = self.fresh()
+                entries = "".join('msgctxt "T%d"\nmsgid "x"\nmsgstr "%s"\n\n' % (
+                    i, t.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+                    .replace("\t", "\\t").replace("\r", "\\r"))
+                    for i, t in enumerate(self.TRICKY))
+                write(os.path.join(indir, "fr.po"), (self.HEADER % "fr" + entries).encode("utf-8"))
+                status, _, err = run("import", work, indir)
+                self.assertEqual(status, 0, err)
+                # What the loader now reads, through an export from French.
+                out = self.fresh()
+                status, _, err = run("export", "--source", "fra", work, out)
+                self.assertEqual(status, 0, err)
+                units = po_units(os.path.join(out, "qxres.pot"))
+                for i, text in enumerate(self.TRICKY):
+                    self.assertEqual(units["T%d" % i][0], text, i)
+
+    def test_a_reader_sees_the_old_file_or_the_new_one(self):
+        work = self.copy(UTF8)
+        target = os.path.join(work, "QXResFra.ini")
+        inputs = []
+        for text in ["Valider", "D'accord " * 40]:
+            indir = self.fresh()
+            write(os.path.join(indir, "fr.po"), (self.HEADER % "fr" +
+                  'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "%s"\n' % text).encode("utf-8"))
+            inputs.append(indir)
+        whole = {read(target)}
+        stop = threading.Event()
+        torn = []
+
+        def reader():
+            while not stop.is_set():
+                data = read(target)
+                if not data.endswith(b"Congo\r\n"):
+                    torn.append(data)
+
+        thread = threading.Thread(target=reader)
+        thread.start()
+        try:
+            for i in range(12):
+                status, _, err = run("import", work, inputs[(i + 1) % 2])
+                self.assertEqual(status, 0, err)
+                whole.add(read(target))
+        finally:
+            stop.set()
+            thread.join()
+        self.assertEqual(len(whole), 2)
+        self.assertEqual(torn, [])
+        self.assertEqual([n for n in os.listdir(work) if not n.endswith(".ini")], [])
 
     def test_a_language_without_a_file_gets_a_new_utf8_file(self):
         work = self.copy(UTF8)
