@@ -7,8 +7,8 @@
 #include "loader/string_table.h"
 #include "match/all_language_cache.h"
 #include "platform/path.h"
-#include "platform/profile.h"
-#include "platform/wide.h"
+#include "profile/profile_service.h"
+#include "util/wide.h"
 
 namespace qx {
 

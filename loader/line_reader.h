@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx {
 

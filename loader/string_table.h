@@ -8,7 +8,7 @@
 #include <memory_resource>
 #include <vector>
 
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx {
 

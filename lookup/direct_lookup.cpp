@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "api/controller.h"
-#include "lookup/profile_string_reader.h"
+#include "profile/profile_string_reader.h"
 
 namespace qx {
 

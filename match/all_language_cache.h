@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx {
 

@@ -7,7 +7,7 @@
 
 #include "platform/fault.h"
 #include "platform/path.h"
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx {
 

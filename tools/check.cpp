@@ -11,12 +11,12 @@
 #include "api/codes.h"
 #include "api/controller.h"
 #include "loader/escape_table.h"
-#include "loader/entry_listing.h"
-#include "lookup/profile_string_reader.h"
+#include "inspect/entry_listing.h"
+#include "profile/profile_string_reader.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/profile_listing.h"
+#include "inspect/profile_listing.h"
 
 namespace qxcheck {
 

@@ -1,7 +1,7 @@
 // qxres-check: what the library makes of a folder of resource files, and where
 // its two readers part: the loader behind GetResource and the profile view
 // ("STRINGTABLE") behind GetResourceEX. Both are the library's own code
-// (loader/entry_listing.h, platform/profile_listing.h); nothing here parses a file.
+// (inspect/entry_listing.h, inspect/profile_listing.h); nothing here parses a file.
 #pragma once
 #include <cstddef>
 #include <functional>

@@ -3,7 +3,7 @@
 
 #include "platform/codepage.h"
 #include "platform/fault.h"
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx::platform {
 

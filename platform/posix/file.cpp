@@ -11,7 +11,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/posix/narrow_path.h"
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx::platform {
 

@@ -9,7 +9,7 @@
 #include "platform/file.h"
 #include "platform/registry.h"
 #include "platform/test_roots.h"
-#include "platform/wide.h"
+#include "util/wide.h"
 
 #ifndef QXRES_POSIX_ETC_ROOT
 #define QXRES_POSIX_ETC_ROOT "/etc/opt"

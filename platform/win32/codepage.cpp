@@ -1,13 +1,13 @@
 // The key's conversion to the thread's ANSI code page, through the system,
 // retried once with the exact size on error 122. Values are decoded from
-// UTF-8 by the library's own decoder (utf.cpp), as the loader decodes them.
+// UTF-8 by the library's own decoder (util/utf.cpp), as the loader decodes them.
 #include <windows.h>
 
 #include <new>
 
 #include "platform/codepage.h"
 #include "platform/fault.h"
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx::platform {
 

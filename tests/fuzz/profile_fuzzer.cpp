@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "lookup/profile_string_reader.h"
-#include "platform/profile.h"
+#include "profile/profile_string_reader.h"
+#include "profile/profile_service.h"
 
 namespace {
 

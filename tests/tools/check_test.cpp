@@ -13,12 +13,12 @@
 #include <unistd.h>
 #endif
 
-#include "loader/entry_listing.h"
+#include "inspect/entry_listing.h"
 #include "loader/resource_file_loader.h"
-#include "lookup/profile_string_reader.h"
+#include "profile/profile_string_reader.h"
 #include "platform/file.h"
-#include "platform/profile.h"
-#include "platform/profile_listing.h"
+#include "profile/profile_service.h"
+#include "inspect/profile_listing.h"
 #include "tools/check.h"
 #include "tools/json.h"
 #include "unit/support.h"

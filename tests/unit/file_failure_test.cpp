@@ -7,7 +7,7 @@
 
 #include "api/controller.h"
 #include "platform/fault.h"
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 #ifndef _WIN32

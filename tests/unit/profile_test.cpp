@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 namespace fs = std::filesystem;

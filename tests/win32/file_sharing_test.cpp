@@ -7,7 +7,7 @@
 #include "api/controller.h"
 #include "api/qxres.h"
 #include "loader/resource_file_loader.h"
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 namespace {

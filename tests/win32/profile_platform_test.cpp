@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "loader/entry_listing.h"
+#include "inspect/entry_listing.h"
 
 #include "loader/resource_file_loader.h"
 

@@ -1,6 +1,6 @@
-#include "platform/profile_listing.h"
+#include "inspect/profile_listing.h"
 
-#include "platform/profile_rules.h"
+#include "profile/profile_rules.h"
 
 namespace qx::platform {
 

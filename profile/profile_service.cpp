@@ -1,16 +1,16 @@
 // The profile service: rules as README "Profile rules" states them.
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 
 #include <cstring>
 
 #include "platform/path.h"
-#include "platform/profile_rules.h"
-#include "platform/wide.h"
+#include "profile/profile_rules.h"
+#include "util/wide.h"
 
 namespace qx::platform {
 
 namespace {
-using namespace detail;  // the line rules: platform/profile_rules.h
+using namespace detail;  // the line rules: profile/profile_rules.h
 
 uint32_t HashFold(const char* s, size_t n) {
     uint32_t h = 2166136261u;

@@ -1,4 +1,4 @@
-// The profile service's line rules, shared by the service (profile.cpp) and its
+// The profile service's line rules, shared by the service (profile_service.cpp) and its
 // inspection (profile_listing.cpp) so that both read a file the same way.
 #pragma once
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/codepage.h"
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 
 namespace qx {
 

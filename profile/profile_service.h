@@ -56,7 +56,7 @@ public:
     const Stats& stats() const { return stats_; }
     void set_granularity_ns(int64_t ns) { granularity_ns_ = ns; }
 
-    struct Section;  // one file's parsed section (profile.cpp)
+    struct Section;  // one file's parsed section (profile_service.cpp)
 
 private:
     struct Cached;

@@ -1,4 +1,4 @@
-#include "lookup/profile_string_reader.h"
+#include "profile/profile_string_reader.h"
 
 namespace qx {
 

@@ -1,5 +1,5 @@
 // What the profile service sees in a file, line by line, listed by its own line
-// rules (platform/profile_rules.h): for tools that explain a resource file. The
+// rules (profile/profile_rules.h): for tools that explain a resource file. The
 // service itself never calls this.
 #pragma once
 #include <cstddef>
