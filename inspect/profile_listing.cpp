@@ -2,7 +2,7 @@
 
 #include "profile/profile_rules.h"
 
-namespace qx::platform {
+namespace qx {
 
 namespace {
 using namespace detail;
@@ -73,4 +73,4 @@ std::string ProfileValue(const std::string& kept, size_t cap) {
     return out;
 }
 
-}  // namespace qx::platform
+}  // namespace qx

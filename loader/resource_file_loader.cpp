@@ -84,7 +84,7 @@ int32_t ResourceFileLoader(StringTable& table, const char16_t* path) {
         if (SplitEntry(line, len, e)) entries.push_back(e);
     }
     table.AddAll(entries);
-    return 0;
+    return kLoadOk;
 }
 
 }  // namespace qx

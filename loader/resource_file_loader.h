@@ -6,11 +6,12 @@
 
 namespace qx {
 
+constexpr int32_t kLoadOk = 0;
 constexpr int32_t kLoadNullPath = 87;
 constexpr int32_t kLoadCannotOpen = 1;
 
 // Reads the resource file at `path` and adds its entry lines to `table`
-// (keys the table holds already keep their values). Gives 0 when the file was
+// (keys the table holds already keep their values). Gives kLoadOk when the file was
 // read to the end of its text or up to a read error, kLoadNullPath for a null
 // path, kLoadCannotOpen when the file cannot be opened or is refused (FE FF);
 // the table is then unchanged.

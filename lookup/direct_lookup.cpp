@@ -1,22 +1,17 @@
-// GetResourceEX: one key straight from one language's file.
+#include "lookup/direct_lookup.h"
+
 #include <cstring>
 
-#include "api/controller.h"
 #include "profile/profile_string_reader.h"
+#include "util/result_codes.h"
 
 namespace qx {
 
-int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const char16_t* key,
-                                          char16_t* buffer, int32_t count) {
-    if (ResourceTypeValidator(type) != 0) return kBufferTooSmall;
-    if (LanguageCodeValidator(language) != 0) return kInvalidCode;
-    if (!key || !buffer) return kNullArgument;
-
-    char16_t path[platform::kMaxPathUnits] = {};
-    ResourcePathBuilder(type, language, path);
+int32_t DirectLookup(ProfileService& profile, const char16_t* path, const StringTable& table,
+                     TitleText& title, const char16_t* key, char16_t* buffer, int32_t count) {
     platform::Utf8Decoded text;
     platform::FileResult file;
-    if (!ProfileStringReader(Profile, path, key, "Resource Error", text, file)) {
+    if (!ProfileStringReader(profile, path, key, "Resource Error", text, file)) {
         // A file that exists but could not be read produces no value: the
         // buffer is cleared as for the other failures. Only absence answers
         // "Resource Error".
@@ -33,11 +28,11 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
     const char16_t* source = text.c_str();
     size_t len = text.size();
     if (IsTitleKey(key)) {
-        const WView* value = Table.Find(WView(key));
-        if (!value || !Table.Contains(kProductName)) return kNotLoaded;
-        if (!TitleComposer(*value)) return kBufferTooSmall;
-        source = TitleBuffer;
-        len = WLen(TitleBuffer);
+        const WView* value = table.Find(WView(key));
+        if (!value || !table.Contains(kProductName)) return kNotLoaded;
+        if (!TitleComposer(table, *value, title)) return kBufferTooSmall;
+        source = title;
+        len = WLen(title);
     }
     if (len + 1 > room) return kBufferTooSmall;
     std::memcpy(buffer, source, (len + 1) * sizeof(char16_t));

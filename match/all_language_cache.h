@@ -13,6 +13,11 @@
 
 namespace qx {
 
+// The nine languages a key has a value in, numbered as the exports number them.
+constexpr int32_t kFirstLanguage = 1;
+constexpr int32_t kLastLanguage = 9;
+constexpr size_t kLanguages = kLastLanguage - kFirstLanguage + 1;
+
 class AllLanguageCache {
 public:
     // A key's values in one buffer, each NUL-terminated: one allocation
@@ -30,7 +35,7 @@ public:
         void Set(int32_t language, WView value) {
             if (Has(language)) return;
             // One allocation for all nine, as long as they are of a length.
-            if (all_.empty()) all_.reserve(9 * (value.size() + 1) + 16);
+            if (all_.empty()) all_.reserve(kLanguages * (value.size() + 1) + 16);
             slots_[language - 1] = {static_cast<uint32_t>(all_.size()),
                                     static_cast<uint32_t>(value.size())};
             all_.append(value).push_back(u'\0');
@@ -42,7 +47,7 @@ public:
             uint32_t at, len;
         };
         std::u16string all_;
-        std::array<Slot, 9> slots_{};
+        std::array<Slot, kLanguages> slots_{};
         uint16_t present_ = 0;  // bit language - 1: the slot was read
     };
 

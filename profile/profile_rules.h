@@ -9,7 +9,7 @@
 #define QXRES_PROFILE_SSE2 1
 #endif
 
-namespace qx::platform::detail {
+namespace qx::detail {
 
 struct Span {
     const char* p;
@@ -211,4 +211,4 @@ inline size_t CopyValue(const char* v, size_t n, char* out, size_t cap) {
     return k;
 }
 
-}  // namespace qx::platform::detail
+}  // namespace qx::detail

@@ -7,7 +7,9 @@
 #include "profile/profile_rules.h"
 #include "util/wide.h"
 
-namespace qx::platform {
+namespace qx {
+
+using namespace platform;  // the file services
 
 namespace {
 using namespace detail;  // the line rules: profile/profile_rules.h
@@ -221,4 +223,4 @@ size_t ProfileService::GetString(const char16_t* path, const char* section, cons
     return CopyValue(hit.value.p, hit.value.n, out, cap);
 }
 
-}  // namespace qx::platform
+}  // namespace qx

@@ -18,7 +18,7 @@
 
 #include "platform/file.h"
 
-namespace qx::platform {
+namespace qx {
 
 namespace detail {
 struct KeyLine;
@@ -47,7 +47,7 @@ public:
     // The same, telling in `file` whether the file was read (kOk), is absent,
     // or exists but could not be read (kFailed: the fallback was written).
     size_t GetString(const char16_t* path, const char* section, const char* key,
-                     const char* fallback, char* out, size_t cap, FileResult& file);
+                     const char* fallback, char* out, size_t cap, platform::FileResult& file);
 
     struct Stats {
         uint64_t file_reads = 0;  // times a file's bytes were read
@@ -60,18 +60,14 @@ public:
 
 private:
     struct Cached;
-    FileResult Lookup(const char16_t* path, const char* section, const char* key,
+    platform::FileResult Lookup(const char16_t* path, const char* section, const char* key,
                       detail::KeyLine& hit, bool& found_key);
 
     std::vector<std::unique_ptr<Cached>> cache_;
-    ByteBuffer bytes_;  // read buffer, reused between reads
+    platform::ByteBuffer bytes_;  // read buffer, reused between reads
     int64_t granularity_ns_ = kDefaultGranularityNs;
     uint64_t clock_ = 0;
     Stats stats_;
 };
 
-// Where the system service looks for a path without a folder: writes the
-// path to open into `out` (kMaxPathUnits). False when it cannot be formed.
-bool ResolveProfilePath(const char16_t* path, char16_t* out);
-
-}  // namespace qx::platform
+}  // namespace qx

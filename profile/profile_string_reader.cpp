@@ -2,7 +2,7 @@
 
 namespace qx {
 
-bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const char16_t* key, const char* fallback, platform::Utf8Decoded& text,
                          platform::FileResult& file) {
     // The path goes to our own service in UTF-16, so a folder name outside the
@@ -13,7 +13,7 @@ bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path
     return ProfileStringReader(profile, path, narrow_key, fallback, text, file);
 }
 
-bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const platform::AnsiText& key, const char* fallback,
                          platform::Utf8Decoded& text, platform::FileResult& file) {
     char raw[kProfileReadBytes] = {};

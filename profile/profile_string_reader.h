@@ -11,13 +11,13 @@ constexpr size_t kProfileReadBytes = 1024;  // 1023 bytes of value and the NUL
 // key gives `fallback` (null: the empty string). False when a conversion
 // fails or the file exists but could not be read (`file` is then kFailed);
 // the text is then unusable.
-bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const char16_t* key, const char* fallback, platform::Utf8Decoded& text,
                          platform::FileResult& file);
 
 // The same with the key already converted to the ANSI code page, for callers
 // that read one key from several files.
-bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const platform::AnsiText& key, const char* fallback,
                          platform::Utf8Decoded& text, platform::FileResult& file);
 

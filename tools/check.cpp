@@ -21,9 +21,9 @@
 namespace qxcheck {
 
 using qx::LoaderRead;
-using qx::platform::kNoIndex;
-using qx::platform::ProfileInspection;
-using qx::platform::ProfileKeyLine;
+using qx::kNoIndex;
+using qx::ProfileInspection;
+using qx::ProfileKeyLine;
 
 std::string Utf8(const std::u16string& s) {
     std::string out(qx::platform::Utf16ToUtf8(s.data(), s.size(), nullptr, 0), '\0');
@@ -233,8 +233,8 @@ void Checker::KeyChecks(size_t i) {
 }
 
 void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
-    const std::string kept = qx::platform::ProfileValue(w.value, qx::kProfileReadBytes);
-    const std::string whole = qx::platform::ProfileValue(w.value, w.value.size() + 2);
+    const std::string kept = qx::ProfileValue(w.value, qx::kProfileReadBytes);
+    const std::string whole = qx::ProfileValue(w.value, w.value.size() + 2);
     if (whole.size() > kept.size())
         Add(r.line, Severity::kWarning, "long-value", r.key,
             "the value of " + Quote(r.key) + " is " + std::to_string(whole.size()) +
@@ -449,7 +449,7 @@ FileReport CheckOne(const Target& t) {
     f.opened = true;
     f.entries = table.size();
     const ProfileInspection pi =
-        qx::platform::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
+        qx::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
     f.profile_keys = pi.view_keys;
 
     if (f.encoding == FileEncoding::kUtf16Le && LooksEightBit(bytes)) {

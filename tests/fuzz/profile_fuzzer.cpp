@@ -18,7 +18,7 @@
 
 namespace {
 
-using qx::platform::ProfileService;
+using qx::ProfileService;
 
 constexpr size_t kCanary = 16;
 constexpr char kCanaryByte = '\x5A';

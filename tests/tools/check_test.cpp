@@ -494,13 +494,13 @@ TEST(Inspection, LoaderInspectionLoadsWhatTheLoaderLoads) {
 }
 
 TEST(Inspection, ProfileInspectionAnswersWhatTheServiceAnswers) {
-    qx::platform::ProfileService service;
+    qx::ProfileService service;
     for (const std::string& file : AllFixtureFiles()) {
         const std::u16string path = U16(file);
         qx::platform::ByteBuffer bytes;
         ASSERT_TRUE(qx::platform::ReadWholeFile(path.c_str(), bytes)) << file;
-        const qx::platform::ProfileInspection pi =
-            qx::platform::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
+        const qx::ProfileInspection pi =
+            qx::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
         std::vector<std::string> asked = {"NO_SUCH_KEY", "  btn_ok  ", "product_name"};
         for (const auto& k : pi.keys) asked.push_back(k.key);
         size_t answering = 0;
@@ -513,9 +513,9 @@ TEST(Inspection, ProfileInspectionAnswersWhatTheServiceAnswers) {
                                                got, sizeof got);
             const size_t at = pi.Answer(key);
             const std::string want =
-                at == qx::platform::kNoIndex || !pi.keys[at].has_value
+                at == qx::kNoIndex || !pi.keys[at].has_value
                     ? "\x01"
-                    : qx::platform::ProfileValue(pi.keys[at].value, sizeof got);
+                    : qx::ProfileValue(pi.keys[at].value, sizeof got);
             EXPECT_EQ(std::string(got, n), want) << file << " key " << key;
         }
     }

@@ -68,7 +68,7 @@ TEST_F(FileFailure, UnopenableFileIsNoValueAndIsReadAgain) {
 // A read that fails part-way is no value either, and is not kept.
 TEST_F(FileFailure, ReadErrorIsNoValue) {
     dir_.Write("QXResEng.ini", "[STRINGTABLE]\nK=v\n");
-    qx::platform::ProfileService s;
+    qx::ProfileService s;
     char out[16];
     qx::platform::FileResult file;
     qx::platform::ArmFault(qx::platform::Fault::kFileRead, 1);
@@ -183,7 +183,7 @@ TEST(FileDates, FarFutureAndPre1970Times) {
         const std::string file = dir.Write("d.ini", "[STRINGTABLE]\nA=one\n");
         const struct timespec times[2] = {{d.sec, 500'000'000}, {d.sec, 500'000'000}};
         ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << d.what;
-        qx::platform::ProfileService s;
+        qx::ProfileService s;
         s.set_granularity_ns(1);
         usleep(20'000);  // the change time is now; let it pass
         const std::u16string path = qxtest::U16(file);

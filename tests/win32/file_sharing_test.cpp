@@ -152,7 +152,7 @@ TEST(FilesDates, FarFutureWriteTimeIsNeverKept) {
         ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft)) << d.what;
         CloseHandle(h);
         Sleep(40);  // the change time is now: let a short tick pass
-        qx::platform::ProfileService s;
+        qx::ProfileService s;
         s.set_granularity_ns(20'000'000);
         char out[8];
         for (int i = 0; i < 3; ++i) {
