@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "loader/line_reader.h"
 #include "loader/string_table.h"
 
 namespace qx {
@@ -16,6 +17,30 @@ constexpr int32_t kLoadCannotOpen = 1;
 // path, kLoadCannotOpen when the file cannot be opened or is refused (FE FF);
 // the table is then unchanged.
 int32_t ResourceFileLoader(StringTable& table, const char16_t* path);
+
+// Told of each step of the load loop, for tools that explain a file. The
+// library itself loads with none.
+class LoadObserver {
+public:
+    // The decoded text, before any read changes it in place.
+    virtual void Text(const char16_t* text, size_t units) = 0;
+    // One read: `offset` units into the text, `len` units that the loader
+    // looks at; `entry` is what it made of them, null for a line that adds
+    // nothing.
+    virtual void Read(size_t offset, size_t len, const StringTable::Entry* entry) = 0;
+
+protected:
+    ~LoadObserver() = default;
+};
+
+// The loop of ResourceFileLoader over decoded text: each read made an entry,
+// and the entries added to `table`.
+void LoadText(DecodedText& text, StringTable& table, LoadObserver* observer = nullptr);
+
+// ResourceFileLoader on bytes already read: false, with the table unchanged,
+// for a refused encoding (FE FF).
+bool LoadBytes(const char* bytes, size_t size, StringTable& table,
+               LoadObserver* observer = nullptr);
 
 // Turns one line as the LineReader gave it into an entry, applying the space
 // rule and the escapes in place; false for a line that adds nothing (no "=",
