@@ -43,7 +43,8 @@ public:
     int32_t AllLanguageComparison(const char16_t* text, const char16_t* key, int32_t type);
 };
 
-// The one process-wide controller, built on first use.
-ResourceController& Controller();
+// The one process-wide controller, built on first use; null once the library
+// has released its state (a call from a host's late exit handler).
+ResourceController* Controller();
 
 }  // namespace qx

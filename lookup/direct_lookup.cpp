@@ -20,16 +20,21 @@ int32_t DirectLookup(ProfileService& profile, const char16_t* path, const String
         return kNotLoaded;
     }
 
-    // Never write past the caller's count: nothing at all for count <= 0.
-    if (count <= 0) return kBufferTooSmall;
-    const size_t room = static_cast<size_t>(count);
+    // A title's own outcome comes before the count's; never write past the
+    // caller's count: nothing at all for count <= 0.
+    const size_t room = count > 0 ? static_cast<size_t>(count) : 0;
+    const bool is_title = IsTitleKey(key);
+    const WView* value = is_title ? table.Find(WView(key)) : nullptr;
+    if (is_title && (!value || !table.Contains(kProductName))) {
+        std::memset(buffer, 0, room * sizeof(char16_t));
+        return kNotLoaded;
+    }
+    if (room == 0) return kBufferTooSmall;
     std::memset(buffer, 0, room * sizeof(char16_t));
 
     const char16_t* source = text.c_str();
     size_t len = text.size();
-    if (IsTitleKey(key)) {
-        const WView* value = table.Find(WView(key));
-        if (!value || !table.Contains(kProductName)) return kNotLoaded;
+    if (is_title) {
         if (!TitleComposer(table, *value, title)) return kBufferTooSmall;
         source = title;
         len = WLen(title);
