@@ -21,7 +21,7 @@ namespace qxbench {
 
 std::u16string U16(const char* utf8, size_t bytes) {
     std::u16string out(bytes, u'\0');  // UTF-8 never needs more units than bytes
-    out.resize(qx::platform::Utf8ToUtf16(utf8, bytes, &out[0], out.size()));
+    out.resize(qx::Utf8ToUtf16(utf8, bytes, &out[0], out.size()));
     return out;
 }
 

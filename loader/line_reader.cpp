@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/codepage.h"
+#include "util/utf.h"
 
 namespace qx {
 
@@ -27,7 +27,7 @@ bool DecodeText(const char* bytes, size_t size, DecodedText& text) {
     char16_t* t = text.units.get();
     size_t w = 0;
     if (enc == Encoding::kUtf8) {
-        w = platform::Utf8TextToUtf16(bytes, size, t);
+        w = Utf8TextToUtf16(bytes, size, t);
     } else {
         // Text-mode rules in the copy: CR LF to LF, U+001A ends the text.
         const auto* b = reinterpret_cast<const unsigned char*>(bytes);

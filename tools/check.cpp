@@ -26,16 +26,16 @@ using qx::ProfileInspection;
 using qx::ProfileKeyLine;
 
 std::string Utf8(const std::u16string& s) {
-    std::string out(qx::platform::Utf16ToUtf8(s.data(), s.size(), nullptr, 0), '\0');
-    qx::platform::Utf16ToUtf8(s.data(), s.size(), out.data(), out.size());
+    std::string out(qx::Utf16ToUtf8(s.data(), s.size(), nullptr, 0), '\0');
+    qx::Utf16ToUtf8(s.data(), s.size(), out.data(), out.size());
     return out;
 }
 
 namespace {
 
 std::u16string Utf16(const std::string& s) {
-    std::u16string out(qx::platform::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
-    qx::platform::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
+    std::u16string out(qx::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
+    qx::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
     return out;
 }
 

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "platform/codepage.h"
-#include "platform/fault.h"
 #include "util/wide.h"
 
 namespace qx::platform {
@@ -15,8 +14,7 @@ namespace {
 constexpr UINT kThreadAnsi = 3;  // CP_THREAD_ACP
 }
 
-bool AnsiText::Convert(const char16_t* source) {
-    if (FaultHit(Fault::kConversion)) return false;
+bool AnsiText::ConvertBySystem(const char16_t* source) {
     // ASCII reads the same in every ANSI code page: copied without a call
     // into the system, the common key costs no conversion at all.
     data_ = inline_;

@@ -47,8 +47,8 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
 
 std::u16string Widen(const std::string& s) {
     // Paths only: the library's own conversion serves.
-    std::u16string out(qx::platform::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
-    qx::platform::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
+    std::u16string out(qx::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
+    qx::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
     return out;
 }
 
