@@ -57,15 +57,15 @@ struct ObjectAttributes {
     PVOID descriptor, quality;
 };
 }  // namespace
-}  // namespace qx::platform
+}  // namespace qx::platform::os
 
 // Imported from ntdll.dll, which every Windows version has. (Looked up at run
 // time instead, the lookup costs the system's loader a record on every load
 // of this library under some systems.)
 extern "C" __declspec(dllimport) LONG WINAPI NtQueryFullAttributesFile(
-    qx::platform::ObjectAttributes*, qx::platform::NetworkOpenInformation*);
+    qx::platform::os::ObjectAttributes*, qx::platform::os::NetworkOpenInformation*);
 
-namespace qx::platform {
+namespace qx::platform::os {
 namespace {
 
 // The native name of a Win32 path: the full path after "\??\", a share
