@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "loader/line_reader.h"
 #include "loader/string_table.h"
+#include "loader/text_decoder.h"
 
 namespace qx {
 

@@ -1,9 +1,11 @@
+// The resource file loader: a path to bytes, bytes to text, and one loop
+// that makes the text's lines into entries of the StringTable.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "loader/line_reader.h"
 #include "loader/string_table.h"
+#include "loader/text_decoder.h"
 
 namespace qx {
 
@@ -42,9 +44,5 @@ void LoadText(DecodedText& text, StringTable& table, LoadObserver* observer = nu
 bool LoadBytes(const char* bytes, size_t size, StringTable& table,
                LoadObserver* observer = nullptr);
 
-// Turns one line as the LineReader gave it into an entry, applying the space
-// rule and the escapes in place; false for a line that adds nothing (no "=",
-// "=" first, or an empty key). The views point into `line`.
-bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out);
 
 }  // namespace qx

@@ -5,6 +5,7 @@
 
 #include "platform/path.h"
 #include "profile/profile_rules.h"
+#include "util/utf.h"
 #include "util/wide.h"
 
 namespace qx {
@@ -16,7 +17,7 @@ using namespace detail;  // the line rules: profile/profile_rules.h
 
 uint32_t HashFold(const char* s, size_t n) {
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ Fold(static_cast<unsigned char>(s[i]))) * 16777619u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ FoldAscii(s[i])) * 16777619u;
     return h;
 }
 
@@ -79,7 +80,7 @@ struct ProfileService::Section {
                     break;
                 }
                 const Entry& o = entries[slots[s] - 1];
-                if (EqualFold(base + o.key, o.key_len, base + e.key, e.key_len))
+                if (EqualFoldAscii(base + o.key, o.key_len, base + e.key, e.key_len))
                     break;  // first wins
             }
         }
@@ -90,7 +91,7 @@ struct ProfileService::Section {
         const size_t mask = slots.size() - 1;
         for (size_t s = HashFold(key.p, key.n) & mask; slots[s]; s = (s + 1) & mask) {
             const Entry& e = entries[slots[s] - 1];
-            if (EqualFold(base + e.key, e.key_len, key.p, key.n)) {
+            if (EqualFoldAscii(base + e.key, e.key_len, key.p, key.n)) {
                 hit = {{base + e.key, e.key_len}, {base + e.value, e.value_len}, e.has_value};
                 return true;
             }
@@ -139,7 +140,7 @@ FileResult ProfileService::Lookup(const char16_t* path, const char* section, con
     for (auto& c : cache_) {
         if (c->path_hash == path_hash && c->path.size() == path_len &&
             std::memcmp(c->path.data(), path, path_len * sizeof(char16_t)) == 0 &&
-            EqualFold(c->section.data(), c->section.size(), sec.p, sec.n)) {
+            EqualFoldAscii(c->section.data(), c->section.size(), sec.p, sec.n)) {
             slot = c.get();
             break;
         }
@@ -164,7 +165,7 @@ FileResult ProfileService::Lookup(const char16_t* path, const char* section, con
     if (read != FileResult::kOk) return read;
     ++stats_.file_reads;
     const size_t skip =
-        (bytes_.size() >= 3 && std::memcmp(bytes_.data(), "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
+        StartsWithUtf8Mark(bytes_.data(), bytes_.size()) ? kUtf8MarkBytes : 0;
     if (!keepable) {
         found_key = FindKey(bytes_.data() + skip, bytes_.size() - skip, sec, want, hit);
         return FileResult::kOk;

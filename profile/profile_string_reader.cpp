@@ -18,7 +18,7 @@ bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          platform::Utf8Decoded& text, platform::FileResult& file) {
     char raw[kProfileReadBytes] = {};
     const size_t n =
-        profile.GetString(path, "STRINGTABLE", key.c_str(), fallback, raw, sizeof raw, file);
+        profile.GetString(path, kProfileSection, key.c_str(), fallback, raw, sizeof raw, file);
     return file != platform::FileResult::kFailed && text.Decode(raw, n);
 }
 

@@ -5,8 +5,9 @@
 namespace qx {
 
 constexpr size_t kProfileReadBytes = 1024;  // 1023 bytes of value and the NUL
+constexpr const char* kProfileSection = "STRINGTABLE";  // the one section read
 
-// Reads `key` from the section "STRINGTABLE" of the file at `path` through
+// Reads `key` from the section kProfileSection of the file at `path` through
 // `profile` and decodes it from UTF-8 into `text`. An absent file, section or
 // key gives `fallback` (null: the empty string). False when a conversion
 // fails or the file exists but could not be read (`file` is then kFailed);

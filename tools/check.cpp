@@ -9,14 +9,18 @@
 #include <unordered_set>
 
 #include "api/codes.h"
-#include "api/controller.h"
-#include "loader/escape_table.h"
 #include "inspect/entry_listing.h"
-#include "profile/profile_string_reader.h"
+#include "inspect/profile_listing.h"
+#include "loader/escape_table.h"
+#include "loader/line_reader.h"
+#include "lookup/title.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "inspect/profile_listing.h"
+#include "profile/profile_rules.h"
+#include "profile/profile_string_reader.h"
+#include "util/ascii.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
@@ -25,19 +29,10 @@ using qx::kNoIndex;
 using qx::ProfileInspection;
 using qx::ProfileKeyLine;
 
-std::string Utf8(const std::u16string& s) {
-    std::string out(qx::Utf16ToUtf8(s.data(), s.size(), nullptr, 0), '\0');
-    qx::Utf16ToUtf8(s.data(), s.size(), out.data(), out.size());
-    return out;
-}
-
 namespace {
 
-std::u16string Utf16(const std::string& s) {
-    std::u16string out(qx::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
-    qx::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
-    return out;
-}
+using qx::ToUtf16;
+using qx::ToUtf8;
 
 // A key or value as a message shows it: quoted, control characters spelled
 // out, long ones cut.
@@ -62,11 +57,11 @@ std::string Quote(const std::u16string& s, size_t max = 40) {
             shown += c;
         }
     }
-    return "\"" + Utf8(shown) + (s.size() > max ? "\"..." : "\"");
+    return "\"" + ToUtf8(shown) + (s.size() > max ? "\"..." : "\"");
 }
 
 std::string Quote(const std::string& utf8) {
-    return Quote(Utf16(utf8));
+    return Quote(ToUtf16(utf8));
 }
 
 std::string Line(size_t line) {
@@ -78,7 +73,7 @@ bool IsKeyBlank(char16_t c) {
 }
 // Blanks as the profile view trims them.
 bool IsProfileBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == 0x1A;
+    return c < 0x80 && qx::detail::IsBlank(static_cast<unsigned char>(c));
 }
 
 std::u16string WithoutLineEnd(std::u16string s) {
@@ -169,10 +164,8 @@ std::string Checker::Where(const LoaderRead& r) const {
     if (k.in_view) return "the profile view reads this line's key as " + Quote(k.key);
     if (k.section == kNoIndex) return "it stands before the first section";
     const auto& header = pi.sections[k.section];
-    std::u16string upper = Utf16(header.name);
-    for (char16_t& c : upper)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    if (upper == u"STRINGTABLE")
+    if (qx::EqualFoldAscii(header.name.data(), header.name.size(), qx::kProfileSection,
+                           std::strlen(qx::kProfileSection)))
         return "it stands in a second [" + header.name + "] at " + Line(header.line) +
                "; the profile view reads only the first, at " + Line(pi.sections[pi.view].line);
     return "it stands in section [" + header.name + "] at " + Line(header.line);
@@ -208,7 +201,7 @@ void Checker::KeyChecks(size_t i) {
     if (pi.view == kNoIndex) return;  // reported once for the file
     // GetResourceEX composes a title from the loaded table, not from the file.
     if (qx::IsTitleKey(key.c_str())) return;
-    const size_t ans = pi.Answer(Utf8(key));
+    const size_t ans = pi.Answer(ToUtf8(key));
     if (ans == kNoIndex) {
         Add(r.line, Severity::kWarning, "outside-section", key,
             "only the loader sees " + Quote(key) + " (" + Where(r) +
@@ -254,7 +247,7 @@ void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
         if (raw[k] != u'\\') continue;
         for (const qx::Escape& e : qx::kEscapeTable) {
             if (raw[k + 1] != e.after_backslash) continue;
-            const std::string seq = Utf8(std::u16string{u'\\', e.after_backslash});
+            const std::string seq = ToUtf8(std::u16string{u'\\', e.after_backslash});
             if (found.find(seq) == std::string::npos) found += (found.empty() ? "" : " ") + seq;
             ++k;
             break;
@@ -320,7 +313,7 @@ void Checker::Run() {
         std::string msg = Quote(r.key) + " is given again (first at " + Line(f0.line) +
                           "): GetResource gives the value of " + Line(f0.line) +
                           " and ignores this one";
-        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(Utf8(r.key));
+        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(r.key));
         if (ans != kNoIndex && pi.keys[ans].line != f0.line)
             msg += pi.keys[ans].line == r.line
                        ? "; GetResourceEX gives this one"
@@ -333,7 +326,7 @@ void Checker::Run() {
     // blanks ignored) shadows, where the loader keeps both apart.
     std::unordered_set<size_t> answered;
     for (size_t i : host) {
-        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(Utf8(li.reads[i].key));
+        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(li.reads[i].key));
         if (ans != kNoIndex) answered.insert(ans);
     }
     for (size_t k = 0; k < pi.keys.size(); ++k) {
@@ -345,7 +338,7 @@ void Checker::Run() {
         auto dr = read_at_line.find(d.line);
         auto wr = read_at_line.find(w.line);
         const std::u16string dkey =
-            dr == read_at_line.end() ? Utf16(d.key) : li.reads[dr->second].key;
+            dr == read_at_line.end() ? ToUtf16(d.key) : li.reads[dr->second].key;
         if (!d.answers) {
             if (dr != read_at_line.end() && wr != read_at_line.end() &&
                 li.reads[dr->second].key == li.reads[wr->second].key)
@@ -362,7 +355,7 @@ void Checker::Run() {
                           ": GetResourceEX finds it, GetResource does not";
         if (li.text_end_line && d.line >= li.text_end_line)
             msg += " (the loader stops at the U+001A of " + Line(li.text_end_line) + ")";
-        Add(d.line, Severity::kWarning, "profile-only-key", Utf16(d.key), msg);
+        Add(d.line, Severity::kWarning, "profile-only-key", ToUtf16(d.key), msg);
     }
 
     if (pi.view == kNoIndex && !host.empty()) {
@@ -374,10 +367,10 @@ void Checker::Run() {
                 ": GetResourceEX gives \"Resource Error\" for all " + std::to_string(host.size()) +
                 " keys" + (utf16 ? " (save the file as UTF-8 with EF BB BF)" : ""));
     }
-    if (!table.Contains(u"PRODUCT_NAME")) {
+    if (!table.Contains(qx::kProductName)) {
         size_t titles = 0, at = 0;
         for (size_t i : host) {
-            if (li.reads[i].key.find(u"TITLE") == std::u16string::npos) continue;
+            if (!qx::IsTitleKey(li.reads[i].key.c_str())) continue;
             if (!titles++) at = i;
         }
         if (titles)
@@ -449,7 +442,7 @@ FileReport CheckOne(const Target& t) {
     f.opened = true;
     f.entries = table.size();
     const ProfileInspection pi =
-        qx::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
+        qx::InspectProfile(bytes.data(), bytes.size(), qx::kProfileSection);
     f.profile_keys = pi.view_keys;
 
     if (f.encoding == FileEncoding::kUtf16Le && LooksEightBit(bytes)) {
@@ -501,7 +494,7 @@ std::vector<Target> FolderTargets(const std::u16string& folder) {
         bool fits = folder.size() < qx::platform::kMaxPathUnits;
         if (fits) std::copy(folder.begin(), folder.end(), path);
         fits = fits && qx::platform::PathAppend(path, lang.file_name);
-        out.push_back({fits ? path : u"", Utf8(lang.file_name), Utf8(lang.suffix)});
+        out.push_back({fits ? path : u"", ToUtf8(lang.file_name), ToUtf8(lang.suffix)});
     }
     return out;
 }
@@ -509,16 +502,12 @@ std::vector<Target> FolderTargets(const std::u16string& folder) {
 std::vector<Target> FileTargets(const std::vector<std::u16string>& paths) {
     std::vector<Target> out;
     for (const std::u16string& p : paths) {
-        Target t{p, Utf8(p), ""};
+        Target t{p, ToUtf8(p), ""};
         const size_t slash = p.find_last_of(u"/\\");
-        std::u16string name = p.substr(slash == std::u16string::npos ? 0 : slash + 1);
-        for (char16_t& c : name)
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        const std::u16string name = p.substr(slash == std::u16string::npos ? 0 : slash + 1);
         for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
-            std::u16string file = qx::LanguageCatalogue(code).file_name;
-            for (char16_t& c : file)
-                if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-            if (file == name) t.language = Utf8(qx::LanguageCatalogue(code).suffix);
+            if (qx::EqualFoldAscii(qx::WView(qx::LanguageCatalogue(code).file_name), qx::WView(name)))
+                t.language = ToUtf8(qx::LanguageCatalogue(code).suffix);
         }
         out.push_back(std::move(t));
     }

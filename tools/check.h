@@ -86,7 +86,4 @@ std::string FormatJson(const Report& report, const OutputOptions& options);
 // for a command line it cannot use).
 int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
 
-// UTF-16 to UTF-8; lone surrogates become U+FFFD.
-std::string Utf8(const std::u16string& s);
-
 }  // namespace qxcheck

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/check.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
@@ -103,7 +104,7 @@ std::string JsonString(const std::string& s) {
 
 std::string JsonKeys(const std::vector<std::u16string>& keys) {
     std::string out = "[";
-    for (size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + JsonString(Utf8(keys[i]));
+    for (size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + JsonString(qx::ToUtf8(keys[i]));
     return out + "]";
 }
 
@@ -152,7 +153,7 @@ std::string FormatText(const Report& report, const OutputOptions& options) {
                 continue;
             }
             for (const std::u16string& key : f.missing) {
-                missing.Add({Label(f), f.target.name, Utf8(key)});
+                missing.Add({Label(f), f.target.name, qx::ToUtf8(key)});
                 ++rows;
             }
         }
@@ -199,7 +200,7 @@ std::string FormatJson(const Report& report, const OutputOptions& options) {
             out += ", \"line\": " + std::to_string(p.line);
             out += ", \"severity\": " + JsonString(SeverityName(p.severity));
             out += ", \"kind\": " + JsonString(p.kind);
-            out += ", \"key\": " + (p.key.empty() ? "null" : JsonString(Utf8(p.key)));
+            out += ", \"key\": " + (p.key.empty() ? "null" : JsonString(qx::ToUtf8(p.key)));
             out += ", \"message\": " + JsonString(p.message);
             out += "}";
         }

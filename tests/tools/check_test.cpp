@@ -14,14 +14,15 @@
 #endif
 
 #include "inspect/entry_listing.h"
+#include "inspect/profile_listing.h"
 #include "loader/resource_file_loader.h"
-#include "profile/profile_string_reader.h"
 #include "platform/file.h"
 #include "profile/profile_service.h"
-#include "inspect/profile_listing.h"
+#include "profile/profile_string_reader.h"
 #include "tools/check.h"
 #include "tools/json.h"
 #include "unit/support.h"
+#include "util/utf.h"
 
 using qxcheck::FileEncoding;
 using qxcheck::Severity;
@@ -112,7 +113,7 @@ TEST_P(Broken, ReportsEachProblemAtItsLine) {
             std::find_if(f.problems.begin(), f.problems.end(), [&](const qxcheck::Problem& p) {
                 return p.line == x.line && p.kind == x.kind &&
                        p.message.find(x.says) != std::string::npos &&
-                       (x.key.empty() || qxcheck::Utf8(p.key) == x.key);
+                       (x.key.empty() || qx::ToUtf8(p.key) == x.key);
             });
         EXPECT_NE(it, f.problems.end()) << x.kind << " at line " << x.line << " saying " << x.says;
     }
