@@ -6,12 +6,15 @@
 
 #include "loader/string_table.h"
 #include "loader/text_decoder.h"
+#include "util/result_codes.h"
 
 namespace qx {
 
-constexpr int32_t kLoadOk = 0;
-constexpr int32_t kLoadNullPath = 87;
-constexpr int32_t kLoadCannotOpen = 1;
+// The loader's results. Only kLoadOk and kLoadCannotOpen reach a host, as
+// QXRES_OK and QXRES_NOT_LOADED; the controller never passes a null path.
+constexpr int32_t kLoadOk = kOk;
+constexpr int32_t kLoadCannotOpen = kNotLoaded;
+constexpr int32_t kLoadNullPath = 87;  // the system's "invalid parameter"
 
 // Reads the resource file at `path` and adds its entry lines to `table`
 // (keys the table holds already keep their values). Gives kLoadOk when the file was
