@@ -17,10 +17,10 @@ constexpr int32_t kLoadCannotOpen = kNotLoaded;
 constexpr int32_t kLoadNullPath = 87;  // the system's "invalid parameter"
 
 // Reads the resource file at `path` and adds its entry lines to `table`
-// (keys the table holds already keep their values). Gives kLoadOk when the file was
-// read to the end of its text or up to a read error, kLoadNullPath for a null
-// path, kLoadCannotOpen when the file cannot be opened or is refused (FE FF);
-// the table is then unchanged.
+// (keys the table holds already keep their values). Gives kLoadOk when the
+// file was read to the end of its text, kLoadNullPath for a null path,
+// kLoadCannotOpen when the file cannot be opened or read whole, or is refused
+// (FE FF); the table is then unchanged.
 int32_t ResourceFileLoader(StringTable& table, const char16_t* path);
 
 // Told of each step of the load loop, for tools that explain a file. The

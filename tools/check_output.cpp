@@ -70,9 +70,12 @@ std::string Plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string JsonString(const std::string& s) {
+// A JSON string of `s`. Text taken from a file as it stands (a section name in
+// a code page) may be no UTF-8: it goes through the library's decoder, so each
+// ill-formed sequence shows as one U+FFFD and the output stays valid JSON.
+std::string JsonString(const std::string& raw) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (unsigned char c : qx::ToUtf8(qx::ToUtf16(raw))) {
         switch (c) {
             case '"':
                 out += "\\\"";

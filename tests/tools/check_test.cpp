@@ -162,6 +162,20 @@ TEST_P(Broken, JsonListsEachProblem) {
     EXPECT_EQ(doc["summary"]["warnings"].count(), r.warnings);
 }
 
+// A section name is shown as the file holds it, perhaps in a code page: the
+// JSON report shows such bytes as U+FFFD and stays UTF-8.
+TEST(CheckJson, BytesThatAreNoUtf8ShowAsReplacement) {
+    const std::string json = qxcheck::FormatJson(
+        qxcheck::Check(qxcheck::FileTargets({U16(Fixture("broken/non_utf8_section.ini"))}), ""),
+        {});
+    Json doc;
+    ASSERT_NO_THROW(doc = Json::Parse(json)) << json;
+    ASSERT_EQ(doc["problems"].items.size(), 1u);
+    EXPECT_NE(doc["problems"].items[0]["message"].text.find("[Fen\xEF\xBF\xBDtre]"),
+              std::string::npos)
+        << doc["problems"].items[0]["message"].text;
+}
+
 TEST_P(Broken, ExitStatusFollowsTheWorstProblem) {
     const int plain = HasError() ? 2 : 0;
     const int strict = HasError() ? 2 : GetParam().problems.empty() ? 0 : 1;
@@ -206,6 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, "outside-section", W, "before the first section", "BEFORE_KEY"},
                     {6, "outside-section", W, "in section [Other] at line 5", "OTHER_KEY"},
                     {8, "outside-section", W, "second [STRINGTABLE] at line 7", "SECOND_KEY"}}},
+        BrokenCase{"non_utf8_section.ini",
+                   FileEncoding::kUtf8Bom,
+                   {{5, "outside-section", W, "in section [Fen", "LOCAL_KEY"}}},
         BrokenCase{"duplicate_key.ini",
                    FileEncoding::kUtf8Bom,
                    {{5, "duplicate-key", W, "GetResource gives the value of line 4", "BTN_OK"},

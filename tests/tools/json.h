@@ -1,5 +1,6 @@
 // A strict little JSON reader for the tests: it throws on anything that is not
-// JSON, so a report that an ordinary JSON reader would refuse fails the test.
+// JSON (strings that are not UTF-8 too), so a report that an ordinary JSON
+// reader would refuse fails the test.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -67,6 +68,24 @@ private:
         at += 4;
         return v;
     }
+    // The well-formed UTF-8 sequence at s[at] (JSON text is UTF-8): a stray,
+    // cut, overlong or surrogate sequence is no JSON.
+    static std::string Utf8Sequence(const std::string& s, size_t& at) {
+        const unsigned char c = static_cast<unsigned char>(s[at]);
+        size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        if (n == 0 || at + n > s.size()) throw std::runtime_error("a string that is not UTF-8");
+        for (size_t k = 1; k < n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[at + k]);
+            if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF))
+                throw std::runtime_error("a string that is not UTF-8");
+        }
+        at += n;
+        return s.substr(at - n, n);
+    }
     static std::string String(const std::string& s, size_t& at) {
         Expect(s, at, "\"");
         std::string out;
@@ -75,6 +94,10 @@ private:
             const unsigned char c = static_cast<unsigned char>(s[at++]);
             if (c == '"') return out;
             if (c < 0x20) throw std::runtime_error("raw control character in a string");
+            if (c >= 0x80) {
+                out += Utf8Sequence(s, --at);
+                continue;
+            }
             if (c != '\\') {
                 out += static_cast<char>(c);
                 continue;

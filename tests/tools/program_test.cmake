@@ -1,6 +1,7 @@
 # Runs the built qxres-check on fixture folders and files and checks each exit
 # status and the summary line it prints.
 # -DTOOL=<program> -DEMULATOR=<runner or empty> -DFIXTURES=<tests/fixtures/check>
+# -DPYTHON=<python3>: its JSON reader, which refuses text that is not UTF-8
 set(failures 0)
 function(expect status summary)
   execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGN}
@@ -21,3 +22,12 @@ expect(2 "1 file, 3 errors, 0 warnings\n$" ${FIXTURES}/broken/blank_in_key.ini)
 expect(2 "\"exit_status\": 2" --json ${FIXTURES}/broken/blank_in_key.ini)
 expect(2 "6 errors" ${FIXTURES}/coverage)
 expect(3 "^$" --no-such-option ${FIXTURES}/clean)
+
+# The JSON report of a file with bytes that are no UTF-8, read by Python's
+# JSON reader from the program's own output.
+execute_process(COMMAND ${EMULATOR} ${TOOL} --json ${FIXTURES}/broken/non_utf8_section.ini
+  COMMAND ${PYTHON} -c "import json, sys; m = json.load(sys.stdin.buffer)['problems'][0]['message']; sys.exit('[Fen\\ufffdtre]' not in m)"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(SEND_ERROR "qxres-check --json: Python's JSON reader refuses the report (${rc})\n${out}${err}")
+endif()
