@@ -2,7 +2,7 @@
 
 namespace qx {
 
-int32_t ResourceTypeValidator(int32_t type) {
+bool ResourceTypeValidator(int32_t type) {
     switch (type) {
         case QXRES_TYPE_LANGUAGE:
         case QXRES_TYPE_2:
@@ -14,16 +14,14 @@ int32_t ResourceTypeValidator(int32_t type) {
         case QXRES_TYPE_512:
         case QXRES_TYPE_768:
         case QXRES_TYPE_4096:
-            return kOk;
+            return true;
         default:
-            return kInvalidCode;
+            return false;
     }
 }
 
-int32_t LanguageCodeValidator(int32_t language) {
-    return language >= QXRES_LANG_DEFAULT && language <= QXRES_LANG_CHINESE_TRADITIONAL
-               ? kOk
-               : kInvalidCode;
+bool LanguageCodeValidator(int32_t language) {
+    return language >= QXRES_LANG_DEFAULT && language <= QXRES_LANG_CHINESE_TRADITIONAL;
 }
 
 const Language& LanguageCatalogue(int32_t code) {
@@ -33,7 +31,7 @@ const Language& LanguageCatalogue(int32_t code) {
         {u"QXResRus.ini", u"RUS"}, {u"QXResFra.ini", u"FRA"}, {u"QXResCze.ini", u"CZE"},
         {u"QXResCht.ini", u"CHT"},
     };
-    return kCatalogue[LanguageCodeValidator(code) == kOk ? code : QXRES_LANG_DEFAULT];
+    return kCatalogue[LanguageCodeValidator(code) ? code : QXRES_LANG_DEFAULT];
 }
 
 }  // namespace qx

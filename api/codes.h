@@ -19,10 +19,10 @@ static_assert(kFirstLanguage == QXRES_LANG_KOREAN &&
 
 constexpr int32_t kTypeLanguage = QXRES_TYPE_LANGUAGE;  // the one type that selects a language's own file
 
-// 0 for one of the ten valid resource types, else kInvalidCode.
-int32_t ResourceTypeValidator(int32_t type);
-// 0 for 0..9 (a signed test), else kInvalidCode.
-int32_t LanguageCodeValidator(int32_t language);
+// True for one of the ten valid resource types.
+bool ResourceTypeValidator(int32_t type);
+// True for 0..9 (a signed test).
+bool LanguageCodeValidator(int32_t language);
 
 struct Language {
     const char16_t* file_name;

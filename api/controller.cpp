@@ -67,8 +67,8 @@ int32_t ResourceController::ResourcePathBuilder(int32_t type, int32_t language, 
 }
 
 int32_t ResourceController::SetResourceInfo(int32_t type, int32_t language) {
-    if (ResourceTypeValidator(type) != kOk) return kInvalidCode;
-    if (LanguageCodeValidator(language) != kOk) return kInvalidCode;
+    if (!ResourceTypeValidator(type)) return kInvalidCode;
+    if (!LanguageCodeValidator(language)) return kInvalidCode;
     CurrentResourceType = type;
     char16_t path[platform::kMaxPathUnits] = {};
     ResourcePathBuilder(type, language, path);
@@ -91,8 +91,8 @@ const char16_t* ResourceController::GetResourceByKeyEX(const char16_t* key) {
 
 int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const char16_t* key,
                                           char16_t* buffer, int32_t count) {
-    if (ResourceTypeValidator(type) != kOk) return kBufferTooSmall;
-    if (LanguageCodeValidator(language) != kOk) return kInvalidCode;
+    if (!ResourceTypeValidator(type)) return kBufferTooSmall;
+    if (!LanguageCodeValidator(language)) return kInvalidCode;
     if (!key || !buffer) return kNullArgument;
     char16_t path[platform::kMaxPathUnits] = {};
     ResourcePathBuilder(type, language, path);

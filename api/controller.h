@@ -16,13 +16,6 @@ namespace qx {
 
 class ResourceController {
 public:
-    int32_t CurrentResourceType = kTypeLanguage;
-    StringTable Table;
-    AllLanguageCache Cache;
-    TitleText TitleBuffer = {};
-    char16_t ResourceFolder[platform::kMaxPathUnits] = {};
-    ProfileService Profile;
-
     // Configuring and loading.
     int32_t SetResourceFolderPath(const char16_t* path, uint32_t count);
     int32_t SetResourceInfo(int32_t type, int32_t language);
@@ -41,6 +34,23 @@ public:
     // Cross-language matching.
     const char16_t* AllLanguageSearch(const char16_t* text, const char16_t* key, int32_t type);
     int32_t AllLanguageComparison(const char16_t* text, const char16_t* key, int32_t type);
+
+    // What the tests look at.
+    int32_t current_resource_type() const { return CurrentResourceType; }
+    const StringTable& table() const { return Table; }
+    const AllLanguageCache& cache() const { return Cache; }
+    const ProfileService& profile() const { return Profile; }
+    const char16_t* title_buffer() const { return TitleBuffer; }
+    const char16_t* resource_folder() const { return ResourceFolder; }
+    void set_profile_granularity_ns(int64_t ns) { Profile.set_granularity_ns(ns); }
+
+private:
+    int32_t CurrentResourceType = kTypeLanguage;
+    StringTable Table;
+    AllLanguageCache Cache;
+    TitleText TitleBuffer = {};
+    char16_t ResourceFolder[platform::kMaxPathUnits] = {};
+    ProfileService Profile;
 };
 
 // The one process-wide controller, built on first use; null once the library

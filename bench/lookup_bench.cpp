@@ -40,7 +40,7 @@ struct Fixture {
             hetero.insert(p);
             hashed.insert(p);
         }
-        if (ours->Table.size() != keys.size() || map.size() != keys.size())
+        if (ours->table().size() != keys.size() || map.size() != keys.size())
             Fail("the table and the key list disagree");
     }
 };
@@ -157,7 +157,7 @@ void Memory_Ours(benchmark::State& state) {
         const int64_t base = Heap().bytes_in_use;
         c->SetResourceInfo(qx::kTypeLanguage, 1);
         held = Heap().bytes_in_use - base;
-        table_bytes = c->Table.bytes_held();
+        table_bytes = c->table().bytes_held();
     }
     state.counters["heap_bytes"] = static_cast<double>(held);
     state.counters["arena_bytes"] = static_cast<double>(table_bytes);

@@ -7,7 +7,7 @@
 namespace qx {
 
 namespace {
-// Cache keys are the key and a three-letter suffix in 260 units.
+// A usable key leaves room for a three-letter language suffix in 259 units.
 constexpr size_t kMaxMatchKeyUnits = platform::kMaxPathUnits - 1 - 3;
 
 // Runs the cache pass, then the file pass over the languages not yet cached,

@@ -1,8 +1,6 @@
 // The AllLanguageCache: for each resource key ever asked for, the value of
-// each language read so far. One entry per key with nine slots holds exactly
-// what a map from key + three-letter suffix would hold (every suffix has
-// three characters, so the two keys determine each other), and lets one
-// search find all nine values of a key.
+// each language read so far, in one entry per key with a slot per language,
+// so that one search finds all nine values of a key.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -59,7 +57,6 @@ public:
     // The values of `key`, made empty when none was read yet.
     Values& Slot(WView key);
     bool empty() const { return map_.empty(); }
-    size_t keys() const { return map_.size(); }
 
 private:
     std::map<std::u16string, Values, std::less<>> map_;

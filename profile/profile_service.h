@@ -60,8 +60,16 @@ public:
 
 private:
     struct Cached;
+    struct Request;
+    // The steps of one answer: the kept section of the file if it is still
+    // current; else a read, and the section kept when it provably stays so.
     platform::FileResult Lookup(const char16_t* path, const char* section, const char* key,
-                      detail::KeyLine& hit, bool& found_key);
+                                detail::KeyLine& hit, bool& found_key);
+    Cached* FindCached(const Request& r);
+    bool Keepable(const platform::FileStamp& before) const;
+    bool AnswerFromRead(const Request& r, const platform::FileStamp& before, bool keepable,
+                        Cached* slot, detail::KeyLine& hit);
+    Cached& SlotFor(const Request& r, Cached* slot);
 
     std::vector<std::unique_ptr<Cached>> cache_;
     platform::ByteBuffer bytes_;  // read buffer, reused between reads

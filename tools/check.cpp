@@ -102,7 +102,11 @@ struct Checker {
     }
 
     void Run();
+    void SortRead(size_t i);
     void ReadChecks(size_t i);
+    void ProfileLineChecks();
+    void FileChecks();
+    void Finish();
     void KeyChecks(size_t i);
     void CompareValues(const LoaderRead& r, const ProfileKeyLine& w);
     void LongLine(size_t i);
@@ -285,45 +289,54 @@ void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
 
 void Checker::Run() {
     for (size_t k = 0; k < pi.keys.size(); ++k) profile_at_line.emplace(pi.keys[k].line, k);
-
-    for (size_t i = 0; i < li.reads.size(); ++i) {
-        const LoaderRead& r = li.reads[i];
-        ReadChecks(i);
-        if (r.part > 0) continue;  // a long line's rest: reported with its head
-        size_t b = 0;
-        while (b < r.text.size() && (IsProfileBlank(r.text[b]) || r.text[b] == u'\r')) ++b;
-        if (b == r.text.size() || r.text[b] == u'\n' || r.text[b] == u';') continue;
-        const std::u16string rest = r.text.substr(b);
-        if (rest[0] == u'[' && HasUnit(rest, u']')) continue;  // a section header
-        if (rest[0] == u'=' || !r.is_entry) {
-            std::string msg = rest[0] == u'=' ? "the line begins with \"=\" and names no key"
-                                              : "the line has no \"=\"";
-            msg += r.is_entry ? ": the loader makes the key " + Quote(r.key) + " of it"
-                              : ": the loader ignores it";
-            Add(r.line, Severity::kWarning, "stray-line", r.key, msg);
-            continue;
-        }
-        read_at_line.emplace(r.line, i);
-        auto [it, fresh] = first.emplace(r.key, i);
-        if (fresh) {
-            host.push_back(i);
-            continue;
-        }
-        const LoaderRead& f0 = li.reads[it->second];
-        std::string msg = Quote(r.key) + " is given again (first at " + Line(f0.line) +
-                          "): GetResource gives the value of " + Line(f0.line) +
-                          " and ignores this one";
-        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(r.key));
-        if (ans != kNoIndex && pi.keys[ans].line != f0.line)
-            msg += pi.keys[ans].line == r.line
-                       ? "; GetResourceEX gives this one"
-                       : "; GetResourceEX gives the value of " + Line(pi.keys[ans].line);
-        Add(r.line, Severity::kWarning, "duplicate-key", r.key, msg);
-    }
+    for (size_t i = 0; i < li.reads.size(); ++i) SortRead(i);
     for (size_t i : host) KeyChecks(i);
+    ProfileLineChecks();
+    FileChecks();
+    Finish();
+}
 
-    // Lines of the view that another line of the same key (ASCII case and
-    // blanks ignored) shadows, where the loader keeps both apart.
+// The checks of one read, and where its entry goes: a line that adds no key
+// a host can ask for, a key given again, or a key to check (host).
+void Checker::SortRead(size_t i) {
+    const LoaderRead& r = li.reads[i];
+    ReadChecks(i);
+    if (r.part > 0) return;  // a long line's rest: reported with its head
+    size_t b = 0;
+    while (b < r.text.size() && (IsProfileBlank(r.text[b]) || r.text[b] == u'\r')) ++b;
+    if (b == r.text.size() || r.text[b] == u'\n' || r.text[b] == u';') return;
+    const std::u16string rest = r.text.substr(b);
+    if (rest[0] == u'[' && HasUnit(rest, u']')) return;  // a section header
+    if (rest[0] == u'=' || !r.is_entry) {
+        std::string msg = rest[0] == u'=' ? "the line begins with \"=\" and names no key"
+                                          : "the line has no \"=\"";
+        msg += r.is_entry ? ": the loader makes the key " + Quote(r.key) + " of it"
+                          : ": the loader ignores it";
+        Add(r.line, Severity::kWarning, "stray-line", r.key, msg);
+        return;
+    }
+    read_at_line.emplace(r.line, i);
+    auto [it, fresh] = first.emplace(r.key, i);
+    if (fresh) {
+        host.push_back(i);
+        return;
+    }
+    const LoaderRead& f0 = li.reads[it->second];
+    std::string msg = Quote(r.key) + " is given again (first at " + Line(f0.line) +
+                      "): GetResource gives the value of " + Line(f0.line) +
+                      " and ignores this one";
+    const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(r.key));
+    if (ans != kNoIndex && pi.keys[ans].line != f0.line)
+        msg += pi.keys[ans].line == r.line
+                   ? "; GetResourceEX gives this one"
+                   : "; GetResourceEX gives the value of " + Line(pi.keys[ans].line);
+    Add(r.line, Severity::kWarning, "duplicate-key", r.key, msg);
+}
+
+// Lines of the view that another line of the same key (ASCII case and blanks
+// ignored) shadows, where the loader keeps both apart; and keys only the view
+// sees.
+void Checker::ProfileLineChecks() {
     std::unordered_set<size_t> answered;
     for (size_t i : host) {
         const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(li.reads[i].key));
@@ -357,7 +370,10 @@ void Checker::Run() {
             msg += " (the loader stops at the U+001A of " + Line(li.text_end_line) + ")";
         Add(d.line, Severity::kWarning, "profile-only-key", ToUtf16(d.key), msg);
     }
+}
 
+// What concerns the file as a whole.
+void Checker::FileChecks() {
     if (pi.view == kNoIndex && !host.empty()) {
         const bool utf16 = li.encoding == qx::Encoding::kUtf16Le;
         Add(0, Severity::kError, "no-section", u"",
@@ -388,7 +404,9 @@ void Checker::Run() {
         Add(0, Severity::kError, "no-entries", u"",
             "the loader finds no entries: GetResource gives QXRES_KEY_NOT_FOUND for every key "
             "of this language");
+}
 
+void Checker::Finish() {
     for (size_t i : host) f.keys.push_back(li.reads[i].key);
     std::sort(f.keys.begin(), f.keys.end());
     std::stable_sort(f.problems.begin(), f.problems.end(),

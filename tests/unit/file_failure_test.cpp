@@ -60,7 +60,7 @@ TEST_F(FileFailure, UnopenableFileIsNoValueAndIsReadAgain) {
     // it, and reads it again next time.
     qx::platform::ArmFault(qx::platform::Fault::kFileOpen, 1);
     EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), 0);
-    const auto* kept = c_.Cache.Find(u"K");
+    const auto* kept = c_.cache().Find(u"K");
     EXPECT_TRUE(!kept || !kept->Has(kEnglish));
     EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), 1);
 }

@@ -50,12 +50,12 @@ TEST(FilesSharing, FileHeldOpenForWritingIsNotLoaded) {
             EXPECT_EQ(loaded, 0) << c.what;
             EXPECT_EQ(table.size(), 2u) << c.what;
             EXPECT_EQ(selected, QXRES_OK) << c.what;
-            EXPECT_NE(controller.Table.Find(u"BTN_OK"), nullptr) << c.what;
+            EXPECT_NE(controller.table().Find(u"BTN_OK"), nullptr) << c.what;
         } else {
             EXPECT_EQ(loaded, qx::kLoadCannotOpen) << c.what;
             EXPECT_EQ(table.size(), 0u) << c.what;
             EXPECT_EQ(selected, QXRES_NOT_LOADED) << c.what;
-            EXPECT_EQ(controller.Table.size(), 0u) << c.what;
+            EXPECT_EQ(controller.table().size(), 0u) << c.what;
         }
 
         // Once the other handle is closed the same file loads: the refusal
