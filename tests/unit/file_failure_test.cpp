@@ -85,6 +85,17 @@ TEST_F(FileFailure, ReadErrorIsNoValue) {
     EXPECT_EQ(file, qx::platform::FileResult::kAbsent);
 }
 
+// The loader too refuses a file it could not read whole: no part of it is
+// loaded, and the next load reads it all.
+TEST_F(FileFailure, ReadErrorLoadsNothing) {
+    dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nK=v\n");
+    qx::platform::ArmFault(qx::platform::Fault::kFileRead, 1);
+    EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), 1);
+    EXPECT_FALSE(c_.Table.Contains(u"K"));
+    EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), 0);
+    EXPECT_TRUE(c_.Table.Contains(u"K"));
+}
+
 #ifndef _WIN32
 // Each case runs in a child process under an alarm: a call that blocks
 // fails the test instead of hanging it.
