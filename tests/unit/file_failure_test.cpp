@@ -91,9 +91,9 @@ TEST_F(FileFailure, ReadErrorLoadsNothing) {
     dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nK=v\n");
     qx::platform::ArmFault(qx::platform::Fault::kFileRead, 1);
     EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), 1);
-    EXPECT_FALSE(c_.Table.Contains(u"K"));
+    EXPECT_FALSE(c_.table().Contains(u"K"));
     EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), 0);
-    EXPECT_TRUE(c_.Table.Contains(u"K"));
+    EXPECT_TRUE(c_.table().Contains(u"K"));
 }
 
 #ifndef _WIN32
