@@ -74,16 +74,14 @@ int32_t ResourceFileLoader(StringTable& table, const char16_t* path) {
         if (!platform::ReadWholeFile(path, bytes)) return kLoadCannotOpen;
         if (!DecodeText(bytes.data(), bytes.size(), text)) return kLoadCannotOpen;
     }
-    std::vector<StringTable::Entry> entries;
-    entries.reserve(text.size / 32 + 16);
+    table.ReserveForText(text.size);
     LineReader reader(text.units.get(), text.units.get() + text.size);
     char16_t* line;
     size_t len;
     while (reader.Next(line, len)) {
         StringTable::Entry e;
-        if (SplitEntry(line, len, e)) entries.push_back(e);
+        if (SplitEntry(line, len, e)) table.Add(e.key, e.value);
     }
-    table.AddAll(entries);
     return 0;
 }
 

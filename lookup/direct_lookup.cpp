@@ -33,7 +33,7 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
     const char16_t* source = text.c_str();
     size_t len = text.size();
     if (IsTitleKey(key)) {
-        const WView* value = Table.Find(WView(key));
+        const std::optional<WView> value = Table.Find(WView(key));
         if (!value || !Table.Contains(kProductName)) return kNotLoaded;
         if (!TitleComposer(*value)) return kBufferTooSmall;
         source = TitleBuffer;

@@ -23,7 +23,7 @@ struct LoaderCase {
 };
 
 std::u16string Stored(const qx::StringTable& t, const std::u16string& key) {
-    const qx::WView* v = t.Find(key);
+    const std::optional<qx::WView> v = t.Find(key);
     return v ? std::u16string(*v) : u"<absent>";
 }
 
@@ -38,7 +38,7 @@ TEST_P(LoaderTable, LoadsExactly) {
     for (const auto& [key, value] : c.present) {
         EXPECT_EQ(Stored(table, key), value) << qxtest::U8(key);
         // Stored values are NUL-terminated where the pointer exports hand them out.
-        if (const qx::WView* v = table.Find(key)) {
+        if (const std::optional<qx::WView> v = table.Find(key)) {
             EXPECT_EQ(v->data()[v->size()], u'\0');
         }
     }
@@ -137,8 +137,8 @@ TEST(Loader, LaterFilesOnlyAddKeysTheTableLacks) {
     const auto a = U16(qxtest::FixturePath("loader/lang_a.ini"));
     const auto b = U16(qxtest::FixturePath("loader/lang_b.ini"));
     ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), 0);
-    const qx::WView* common = table.Find(u"COMMON");
-    ASSERT_NE(common, nullptr);
+    const std::optional<qx::WView> common = table.Find(u"COMMON");
+    ASSERT_TRUE(common.has_value());
     const char16_t* before = common->data();
     ASSERT_EQ(qx::ResourceFileLoader(table, b.c_str()), 0);
     EXPECT_EQ(Stored(table, u"COMMON"), u"from A\n");
@@ -184,18 +184,20 @@ TEST(ReplaceAll, ResumesAfterTheInsertedText) {
 
 TEST(StringTable, ManyEntriesInAnyOrderKeepTheFirstValueAndFindAll) {
     // Random order with duplicates across two batches, as two files would add
-    // them; small batches and batches large enough for the radix ordering,
-    // keys that share their first units and keys that do not.
+    // them; keys that share their first units and keys that do not, short and
+    // long (the hash takes four units at a time); the index grows many times
+    // over, and no value moves when it does.
     for (const int batch_size : {1500, 12000}) {
         std::vector<std::u16string> keys, values;
         for (int i = 0; i < 2 * batch_size; ++i) {
             const int n = static_cast<int>((i * 7919LL) % (batch_size * 4 / 3));
-            keys.push_back(
-                U16((n % 3 ? "KEY_" : "") + std::to_string(n) + (n % 5 ? "" : "_\xC3\xA9")));
+            keys.push_back(U16((n % 3 ? "KEY_" : "") + std::to_string(n) +
+                               (n % 5 ? "" : "_\xC3\xA9") + (n % 7 ? "" : "_LONGER_TAIL")));
             values.push_back(U16("v" + std::to_string(i)));
         }
         qx::StringTable table;
         std::map<std::u16string, std::u16string> model;
+        std::map<std::u16string, const char16_t*> where;
         for (int batch = 0; batch < 2; ++batch) {
             std::vector<qx::StringTable::Entry> entries;
             for (int i = batch * batch_size; i < (batch + 1) * batch_size; ++i) {
@@ -203,10 +205,35 @@ TEST(StringTable, ManyEntriesInAnyOrderKeepTheFirstValueAndFindAll) {
                 model.emplace(keys[i], values[i]);
             }
             table.AddAll(entries);
+            if (batch == 0)
+                for (const auto& kv : model) where[kv.first] = table.Find(kv.first)->data();
         }
         ASSERT_EQ(table.size(), model.size()) << batch_size;
         for (const auto& [k, v] : model) EXPECT_EQ(Stored(table, k), v);
+        for (const auto& [k, p] : where) EXPECT_EQ(table.Find(k)->data(), p);
+        // A key one unit shorter or longer than a stored one is another key.
+        for (const auto& kv : model) {
+            const std::u16string shorter = kv.first.substr(0, kv.first.size() - 1);
+            EXPECT_EQ(table.Contains(shorter), model.count(shorter) == 1);
+            EXPECT_FALSE(table.Contains(kv.first + u"X"));
+        }
     }
+}
+
+// Empty keys and over-long keys or values are not stored; a value of the
+// longest kept length is.
+TEST(StringTable, RefusesWhatItCannotHold) {
+    qx::StringTable table;
+    const std::u16string longest(qx::StringTable::kMaxUnits, u'v');
+    const std::u16string too_long(qx::StringTable::kMaxUnits + 1, u'v');
+    EXPECT_FALSE(table.Add(u"", u"v"));
+    EXPECT_FALSE(table.Add(too_long, u"v"));
+    EXPECT_FALSE(table.Add(u"K", too_long));
+    EXPECT_TRUE(table.Add(u"K", longest));
+    EXPECT_FALSE(table.Add(u"K", u"second"));
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(Stored(table, u"K"), longest);
+    EXPECT_EQ(table.Find(u"K")->data()[longest.size()], u'\0');
 }
 
 }  // namespace
