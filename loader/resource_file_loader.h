@@ -11,9 +11,9 @@ constexpr int32_t kLoadCannotOpen = 1;
 
 // Reads the resource file at `path` and adds its entry lines to `table`
 // (keys the table holds already keep their values). Gives 0 when the file was
-// read to the end of its text or up to a read error, kLoadNullPath for a null
-// path, kLoadCannotOpen when the file cannot be opened or is refused (FE FF);
-// the table is then unchanged.
+// read to the end of its text, kLoadNullPath for a null path, kLoadCannotOpen
+// when the file cannot be opened or read whole, or is refused (FE FF); the
+// table is then unchanged.
 int32_t ResourceFileLoader(StringTable& table, const char16_t* path);
 
 // Turns one line as the LineReader gave it into an entry, applying the space

@@ -28,6 +28,7 @@ char16_t* Arena::Units(size_t n) {
     char16_t* p = cur_;
     cur_ += n;
     left_ -= n;
+    used_ += n;
     return p;
 }
 
@@ -66,10 +67,8 @@ const StringTable::Slot* StringTable::Probe(WView key, uint32_t hash) const {
     }
 }
 
-// Twice the slots, at most 70 % full; the stored hashes place every entry
-// again without touching its text.
-void StringTable::Grow() {
-    const size_t capacity = capacity_ ? capacity_ * 2 : 16;
+// The stored hashes place every entry again without touching its text.
+void StringTable::Rehash(size_t capacity) {
     std::unique_ptr<Slot[]> slots(new Slot[capacity]());
     const size_t mask = capacity - 1;
     for (size_t i = 0; i < capacity_; ++i) {
@@ -87,7 +86,9 @@ bool StringTable::Add(WView key, WView value) {
     if (key.empty() || key.size() > kMaxUnits || value.size() > kMaxUnits) return false;
     const uint32_t hash = Hash(key);
     if (Probe(key, hash)->key) return false;
-    if ((size_ + 1) * 10 > capacity_ * 7) Grow();
+    // At most 70 % of the slots in use, so that a probe for an absent key
+    // stays short.
+    if ((size_ + 1) * 10 > capacity_ * 7) Rehash(capacity_ ? capacity_ * 2 : 16);
     char16_t* k = arena_.Units(key.size() + value.size() + 2);
     std::memcpy(k, key.data(), key.size() * sizeof(char16_t));
     k[key.size()] = 0;
@@ -106,10 +107,17 @@ void StringTable::AddAll(const std::vector<Entry>& entries) {
     for (const Entry& e : entries) Add(e.key, e.value);
 }
 
-void StringTable::ReserveForText(size_t units) {
-    // A later file mostly repeats keys the table holds: room for all of its
-    // text would be room wasted.
-    if (size_ == 0) arena_.ReserveNext((units + 1) * sizeof(char16_t));
+void StringTable::ReserveFor(size_t done, size_t total) {
+    if (done == 0 || total <= done || size_ == 0) return;
+    const double scale = static_cast<double>(total) / static_cast<double>(done);
+    const size_t entries = static_cast<size_t>(static_cast<double>(size_) * scale) + 16;
+    size_t capacity = capacity_;
+    while (entries * 10 > capacity * 7) capacity *= 2;
+    if (capacity != capacity_) Rehash(capacity);
+    // A little over the foretold units, so that a file a bit denser at its
+    // end does not need a second chunk.
+    const double rest = static_cast<double>(arena_.units_used()) * (scale - 1.0) * 1.02;
+    arena_.ReserveNext((static_cast<size_t>(rest) + 1024) * sizeof(char16_t));
 }
 
 }  // namespace qx

@@ -32,6 +32,7 @@ public:
 
     // Room for `n` units of char16_t; throws std::bad_alloc.
     char16_t* Units(size_t n);
+    size_t units_used() const { return used_; }
     // The next chunk holds at least `bytes`: one chunk for a whole file.
     void ReserveNext(size_t bytes) { next_bytes_ = bytes; }
     size_t bytes_held() const { return held_; }
@@ -43,6 +44,7 @@ private:
     char16_t* cur_ = nullptr;
     size_t left_ = 0;  // units
     size_t held_ = 0;
+    size_t used_ = 0;  // units handed out
     size_t next_bytes_ = 0;
 };
 
@@ -76,10 +78,10 @@ public:
     // Add for each entry in order: an earlier one wins over a later one.
     void AddAll(const std::vector<Entry>& entries);
 
-    // A file of about `units` units of text is about to be added: an empty
-    // table takes room for all of it at once (keys and values never take
-    // more units than the text they came from, plus a terminator).
-    void ReserveForText(size_t units);
+    // The entries added so far came from the first `done` of `total` bytes
+    // of a file: room for the rest of it is taken at once, in the index and
+    // in one arena chunk, as the same proportion foretells.
+    void ReserveFor(size_t done, size_t total);
 
     size_t size() const { return size_; }
     // Heap the table holds: its arena and its index.
@@ -97,7 +99,7 @@ private:
     };
 
     const Slot* Probe(WView key, uint32_t hash) const;
-    void Grow();
+    void Rehash(size_t capacity);
 
     Arena arena_;
     std::unique_ptr<Slot[]> slots_;
