@@ -1,9 +1,11 @@
 #include "api/controller.h"
 
 #include <cstring>
+#include <new>
 
 #include "api/default_folder.h"
 #include "loader/resource_file_loader.h"
+#include "platform/lifetime.h"
 
 namespace qx {
 
@@ -39,9 +41,33 @@ const Language& LanguageCatalogue(int32_t code) {
     return kCatalogue[(code >= 0 && code <= 9) ? code : 0];
 }
 
-ResourceController& Controller() {
-    static ResourceController controller;
-    return controller;
+namespace {
+
+// Storage of its own rather than a static object, whose destructor would run
+// at exit before the exit handlers that a host registered before its first
+// call. Both words here are trivially destructible: readable to the end.
+enum class Life : unsigned char { kUnbuilt, kLive, kReleased };
+Life g_life = Life::kUnbuilt;
+alignas(ResourceController) unsigned char g_storage[sizeof(ResourceController)];
+
+ResourceController* Built() {
+    return std::launder(reinterpret_cast<ResourceController*>(g_storage));
+}
+
+void ReleaseController() {
+    if (g_life == Life::kLive) Built()->~ResourceController();
+    g_life = Life::kReleased;
+}
+
+}  // namespace
+
+ResourceController* Controller() {
+    if (g_life == Life::kUnbuilt) {
+        new (g_storage) ResourceController();
+        g_life = Life::kLive;
+        platform::ReleaseAtUnload(ReleaseController);
+    }
+    return g_life == Life::kLive ? Built() : nullptr;
 }
 
 bool IsTitleKey(const char16_t* key) {
@@ -51,9 +77,10 @@ bool IsTitleKey(const char16_t* key) {
 int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t count) {
     if (!path || count == 0) return kNullArgument;
     // A path that does not fit is refused and the folder set before kept: a
-    // cut path would name another folder.
-    const size_t len = WLen(path);
-    if (len + 1 > count || len + 1 > platform::kMaxPathUnits) return kNullArgument;
+    // cut path would name another folder. Nothing past the fitting units is read.
+    const size_t limit = count < platform::kMaxPathUnits ? count : platform::kMaxPathUnits;
+    const size_t len = WLenWithin(path, limit);
+    if (len == limit) return kNullArgument;
     std::memset(ResourceFolder, 0, sizeof ResourceFolder);
     std::memcpy(ResourceFolder, path, (len + 1) * sizeof(char16_t));
     return kOk;

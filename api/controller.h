@@ -54,8 +54,9 @@ private:
     bool AllLanguagePass(const char16_t* key, int32_t type, Test test);
 };
 
-// The one process-wide controller, built on first use.
-ResourceController& Controller();
+// The one process-wide controller, built on first use; null once the library
+// has released its state (a call from a host's late exit handler).
+ResourceController* Controller();
 
 // True when the key holds "TITLE" (upper case, anywhere).
 bool IsTitleKey(const char16_t* key);

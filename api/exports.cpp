@@ -18,95 +18,80 @@ const qxres_wchar* Back(const char16_t* s) {
 
 static_assert(sizeof(qxres_wchar) == sizeof(char16_t), "qxres_wchar must be 16 bits");
 
+// Runs `call` on the controller. `failure` when it throws (memory exhausted)
+// and when the library's state is already released (a late exit handler).
+template <class Result, class Call>
+Result Run(Result failure, Call call) {
+    try {
+        qx::ResourceController* c = qx::Controller();
+        return c ? call(*c) : failure;
+    } catch (...) {
+        return failure;
+    }
+}
+
+using Text = const qxres_wchar*;
+using C = qx::ResourceController;
+
 }  // namespace
 
-// Results under memory exhaustion are failures each function's own table
-// has: SetResourceInfo 1, GetResourceEX 1, pointers null, the rest 66 --
-// except the comparisons, which answer 0 (no match) so that a host testing
-// the result for truth never takes the failure for a match.
+// The failure results are ones each function's own table has: SetResourceInfo
+// 1, GetResourceEX 1, pointers null, the rest 66 -- except the comparisons,
+// which answer 0 (no match) so that a host testing the result for truth never
+// takes the failure for a match.
 
 extern "C" {
 
 QXRES_API int32_t SetResourceFolderPath(const qxres_wchar* path, uint32_t count) {
-    try {
-        return qx::Controller().SetResourceFolderPath(In(path), count);
-    } catch (...) {
-        return qx::kNullArgument;
-    }
+    return Run<int32_t>(qx::kNullArgument,
+                        [&](C& c) { return c.SetResourceFolderPath(In(path), count); });
 }
 
 QXRES_API int32_t SetResourceInfo(int32_t type, int32_t language) {
-    try {
-        return qx::Controller().SetResourceInfo(type, language);
-    } catch (...) {
-        return qx::kNotLoaded;
-    }
+    return Run<int32_t>(qx::kNotLoaded, [&](C& c) { return c.SetResourceInfo(type, language); });
 }
 
 QXRES_API int32_t GetResource(const qxres_wchar* key, qxres_wchar* buffer, uint32_t count) {
-    try {
-        return qx::Controller().GetResource(In(key), Out(buffer), count);
-    } catch (...) {
-        return qx::kNullArgument;
-    }
+    return Run<int32_t>(qx::kNullArgument,
+                        [&](C& c) { return c.GetResource(In(key), Out(buffer), count); });
 }
 
 QXRES_API const qxres_wchar* GetResourceByKey(const qxres_wchar* key) {
-    try {
-        return Back(qx::Controller().GetResourceByKey(In(key)));
-    } catch (...) {
-        return nullptr;
-    }
+    return Run<Text>(nullptr, [&](C& c) { return Back(c.GetResourceByKey(In(key))); });
 }
 
 QXRES_API const qxres_wchar* GetResourceByKeyEX(const qxres_wchar* key) {
-    try {
-        return Back(qx::Controller().GetResourceByKeyEX(In(key)));
-    } catch (...) {
-        return nullptr;
-    }
+    return Run<Text>(nullptr, [&](C& c) { return Back(c.GetResourceByKeyEX(In(key))); });
 }
 
 QXRES_API int32_t GetResourceEX(int32_t type, int32_t language, const qxres_wchar* key,
                                 qxres_wchar* buffer, int32_t count) {
-    try {
-        return qx::Controller().GetResourceEX(type, language, In(key), Out(buffer), count);
-    } catch (...) {
-        return qx::kNotLoaded;
-    }
+    return Run<int32_t>(qx::kNotLoaded, [&](C& c) {
+        return c.GetResourceEX(type, language, In(key), Out(buffer), count);
+    });
 }
 
 QXRES_API const qxres_wchar* StrStrAllLang(const qxres_wchar* text, const qxres_wchar* key) {
-    try {
-        return Back(qx::Controller().AllLanguageSearch(In(text), In(key), qx::kTypeLanguage));
-    } catch (...) {
-        return nullptr;
-    }
+    return Run<Text>(nullptr, [&](C& c) {
+        return Back(c.AllLanguageSearch(In(text), In(key), qx::kTypeLanguage));
+    });
 }
 
 QXRES_API const qxres_wchar* StrStrAllLangEX(const qxres_wchar* text, const qxres_wchar* key,
                                              int32_t type) {
-    try {
-        return Back(qx::Controller().AllLanguageSearch(In(text), In(key), type));
-    } catch (...) {
-        return nullptr;
-    }
+    return Run<Text>(nullptr,
+                     [&](C& c) { return Back(c.AllLanguageSearch(In(text), In(key), type)); });
 }
 
 QXRES_API int32_t WcscmpAllLang(const qxres_wchar* text, const qxres_wchar* key) {
-    try {
-        return qx::Controller().AllLanguageComparison(In(text), In(key), qx::kTypeLanguage);
-    } catch (...) {
-        return qx::kOk;
-    }
+    return Run<int32_t>(qx::kOk, [&](C& c) {
+        return c.AllLanguageComparison(In(text), In(key), qx::kTypeLanguage);
+    });
 }
 
 QXRES_API int32_t WcscmpAllLangEX(const qxres_wchar* text, const qxres_wchar* key, int32_t type) {
-    try {
-        return qx::Controller().AllLanguageComparison(In(text), In(key), type);
-    } catch (...) {
-        return qx::kOk;
-    }
+    return Run<int32_t>(qx::kOk,
+                        [&](C& c) { return c.AllLanguageComparison(In(text), In(key), type); });
 }
 
 }  // extern "C"

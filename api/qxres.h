@@ -22,6 +22,13 @@
  *
  * Nothing but the documented results leaves a function: no exception, no
  * message, no log.
+ *
+ * Late calls: the state lives until the library leaves the process, so a
+ * host's exit handlers may call in. A call that comes after the library has
+ * released its state (Linux: after its finaliser has run) gets one fixed
+ * failure per function and writes nothing: SetResourceInfo and GetResourceEX
+ * QXRES_NOT_LOADED, SetResourceFolderPath and GetResource
+ * QXRES_NULL_ARGUMENT, pointers null, WcscmpAllLang* QXRES_OK.
  */
 #ifndef QXRES_H
 #define QXRES_H
@@ -106,7 +113,8 @@ enum {
  * loaded now: it takes effect at the next SetResourceInfo, GetResourceEX or
  * cross-language file read. An empty path ("" with count >= 1) restores the
  * default folder (registry value, else the installed folder).
- *   count: the most wide characters the copy may write, terminator included.
+ *   count: the most wide characters the copy may write, terminator included;
+ *          no more than count (nor 260) characters of path are read.
  * Results:
  *   QXRES_OK             the folder is set.
  *   QXRES_NULL_ARGUMENT  path is null, count is 0, or the path with its
@@ -173,7 +181,8 @@ QXRES_API const qxres_wchar *GetResourceByKeyEX(const qxres_wchar *key);
  *   QXRES_INVALID_CODE      the language is not 0..9;
  *   QXRES_NULL_ARGUMENT     key or buffer is null;
  *   QXRES_NOT_LOADED        no text could be had (buffer untouched), or a title
- *                           key whose parts the table lacks (buffer cleared);
+ *                           key whose parts the table lacks, whatever count
+ *                           (count characters cleared; none for count <= 0);
  *   QXRES_BUFFER_TOO_SMALL  the text with its terminator does not fit count
  *                           (count characters cleared; nothing written for a
  *                           count of 0 or less);

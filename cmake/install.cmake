@@ -1,6 +1,6 @@
 # What `cmake --install` puts where: the library (on Windows the DLL, its
-# import library and the module-definition file), the public header,
-# qxres-check, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
+# import libraries and the module-definition file), the public header,
+# the command-line tool, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
 # and a pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -15,22 +15,30 @@ list(FILTER qxres_include_dirs EXCLUDE REGEX "^\\$<INSTALL_INTERFACE:")
 list(APPEND qxres_include_dirs "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
 set_target_properties(qxres PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${qxres_include_dirs}")
 
+# Components, one per Debian package: runtime (the library a program needs),
+# development (what building a host needs) and tools (the command-line tool).
 install(TARGETS qxres EXPORT qxresTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}          # qxres.dll
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}          # libqxres.so and its version links
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}          # libqxres.dll.a, the import library
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime    # qxres.dll
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime    # libqxres.so.1 and its file
+    NAMELINK_COMPONENT development                                 # libqxres.so
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development  # libqxres.dll.a
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 if(WIN32)
   # Lets other toolchains make their own import library from the fixed ordinals.
-  install(FILES ${PROJECT_SOURCE_DIR}/api/qxres.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/api/qxres.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT development)
+  if(TARGET qxres_msvc_import_library)
+    install(FILES ${QXRES_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      COMPONENT development)
+  endif()
 endif()
-if(TARGET qxres-check)
-  install(TARGETS qxres-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET ${QXRES_TOOL_TARGET})
+  install(TARGETS ${QXRES_TOOL_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
 
 # The CMake package.
 install(EXPORT qxresTargets NAMESPACE qxres:: DESTINATION ${QXRES_CMAKE_DIR}
-  FILE qxresTargets.cmake)
+  FILE qxresTargets.cmake COMPONENT development)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake.in [=[
 # find_package(qxres CONFIG): the imported target qxres::qxres.
 @PACKAGE_INIT@
@@ -42,7 +50,8 @@ configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake.in
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/qxresConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake
-  ${CMAKE_CURRENT_BINARY_DIR}/qxresConfigVersion.cmake DESTINATION ${QXRES_CMAKE_DIR})
+  ${CMAKE_CURRENT_BINARY_DIR}/qxresConfigVersion.cmake DESTINATION ${QXRES_CMAKE_DIR}
+  COMPONENT development)
 
 # The pkg-config file finds its prefix from where it lies, so an install
 # moved with `cmake --install --prefix` or copied elsewhere stays usable.
@@ -69,4 +78,5 @@ Version: ${PROJECT_VERSION}
 Libs: -L\${libdir} -lqxres
 Cflags: -I\${includedir}
 ")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qxres.pc DESTINATION ${qxres_pc_dir})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qxres.pc DESTINATION ${qxres_pc_dir}
+  COMPONENT development)

@@ -25,16 +25,21 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
         return kNotLoaded;
     }
 
-    // Never write past the caller's count: nothing at all for count <= 0.
-    if (count <= 0) return kBufferTooSmall;
-    const size_t room = static_cast<size_t>(count);
+    // A title's own outcome comes before the count's; never write past the
+    // caller's count: nothing at all for count <= 0.
+    const size_t room = count > 0 ? static_cast<size_t>(count) : 0;
+    const bool title = IsTitleKey(key);
+    const std::optional<WView> value = title ? Table.Find(WView(key)) : std::nullopt;
+    if (title && (!value || !Table.Contains(kProductName))) {
+        std::memset(buffer, 0, room * sizeof(char16_t));
+        return kNotLoaded;
+    }
+    if (room == 0) return kBufferTooSmall;
     std::memset(buffer, 0, room * sizeof(char16_t));
 
     const char16_t* source = text.c_str();
     size_t len = text.size();
-    if (IsTitleKey(key)) {
-        const std::optional<WView> value = Table.Find(WView(key));
-        if (!value || !Table.Contains(kProductName)) return kNotLoaded;
+    if (title) {
         if (!TitleComposer(*value)) return kBufferTooSmall;
         source = TitleBuffer;
         len = WLen(TitleBuffer);

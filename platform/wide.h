@@ -18,6 +18,14 @@ inline size_t WLen(const char16_t* s) {
     return static_cast<size_t>(p - s);
 }
 
+// Number of 16-bit units before the first NUL among the first `limit` units
+// of `s` (no unit after them is read); `limit` when none of them is a NUL.
+inline size_t WLenWithin(const char16_t* s, size_t limit) {
+    size_t n = 0;
+    while (n < limit && s[n]) ++n;
+    return n;
+}
+
 // Case-sensitive search for the first occurrence of `find` in `s`; null when
 // absent. An empty `find` is found at the start of `s`.
 const char16_t* StrStr(const char16_t* s, const char16_t* find);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need (as root, through apt-get), then configures,
 # builds and tests the Linux build, the Windows build (under Wine) and the
-# sanitizer build, and runs each fuzz target for a bounded time.
+# sanitizer build, makes the release files (scripts/package.sh) and tests
+# them, and runs each fuzz target for a bounded time.
 # QXRES_FUZZ_SECONDS sets that time (default 60; 0 skips fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,8 @@ need_packages cmake:cmake g++:g++ ninja:ninja-build nm:binutils pkg-config:pkg-c
     /usr/src/googletest/CMakeLists.txt:googletest \
     x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
     /usr/lib/wine/wine64:wine64 clang:clang \
-    /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev
+    /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev \
+    llvm-dlltool:llvm lld-link:lld dpkg-shlibdeps:dpkg-dev file:file lintian:lintian git:git
 
 jobs=$(nproc)
 status=0
@@ -21,6 +23,15 @@ for preset in linux windows linux-sanitize; do
     echo "=== $preset: test"
     ctest --preset "$preset" -j "$jobs" || status=1
 done
+
+echo "=== release files: scripts/package.sh, then their tests"
+if bash scripts/package.sh; then
+    cmake -S tests/packaging/artifacts -B build/package-tests -G Ninja \
+        -DQXRES_TEST_JOBS="$jobs" >/dev/null
+    ctest --test-dir build/package-tests -j 3 --output-on-failure || status=1
+else
+    status=1
+fi
 
 seconds=${QXRES_FUZZ_SECONDS:-60}
 if [ "$seconds" -gt 0 ]; then

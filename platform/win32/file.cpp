@@ -58,14 +58,17 @@ struct ObjectAttributes {
     ULONG attributes;
     PVOID descriptor, quality;
 };
-using QueryFullAttributesFn = LONG(WINAPI*)(ObjectAttributes*, NetworkOpenInformation*);
+}  // namespace
+}  // namespace qx::platform
 
-QueryFullAttributesFn QueryFullAttributes() {
-    static const QueryFullAttributesFn fn =
-        reinterpret_cast<QueryFullAttributesFn>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryFullAttributesFile")));
-    return fn;
-}
+// Imported from ntdll.dll, which every Windows version has. (Looked up at run
+// time instead, the lookup costs the system's loader a record on every load
+// of this library under some systems.)
+extern "C" __declspec(dllimport) LONG WINAPI NtQueryFullAttributesFile(
+    qx::platform::ObjectAttributes*, qx::platform::NetworkOpenInformation*);
+
+namespace qx::platform {
+namespace {
 
 // The native name of a Win32 path: the full path after "\??\", a share
 // after "\??\UNC\". False when it does not fit.
@@ -146,8 +149,7 @@ FileResult ReadFile(const char16_t* path, ByteBuffer& bytes, FileSharing sharing
 FileResult QueryFile(const char16_t* path, FileStamp& stamp) {
     if (!*path) return FileResult::kAbsent;
     wchar_t name[kMaxPathUnits + 16];
-    const QueryFullAttributesFn query = QueryFullAttributes();
-    if (!query || !NativeName(path, name, sizeof name / sizeof name[0])) return FileResult::kFailed;
+    if (!NativeName(path, name, sizeof name / sizeof name[0])) return FileResult::kFailed;
     size_t len = 0;
     while (name[len]) ++len;
     CountedString counted{static_cast<USHORT>(len * sizeof(wchar_t)),
@@ -155,7 +157,7 @@ FileResult QueryFile(const char16_t* path, FileStamp& stamp) {
     ObjectAttributes attributes{sizeof(ObjectAttributes),        nullptr, &counted,
                                 0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
     NetworkOpenInformation info;
-    const LONG status = query(&attributes, &info);
+    const LONG status = NtQueryFullAttributesFile(&attributes, &info);
     if (status < 0) {
         const ULONG code = static_cast<ULONG>(status);
         const bool absent = code == 0xC0000034 /* name not found */ ||
@@ -176,17 +178,13 @@ FileResult QueryFile(const char16_t* path, FileStamp& stamp) {
     return FileResult::kOk;
 }
 
-// GetSystemTimePreciseAsFileTime exists from Windows 8 on: looked up at run
-// time, so that the library still loads on Windows 7.
+// The clock the file system stamps files with. Its coarse tick (up to about
+// 16 ms) only makes the age guard stricter: "now" is never ahead of the real
+// time. (The precise clock is Windows 8's, and looking it up at run time
+// costs the loader a record per load under some systems.)
 FileTime Now() {
-    using PreciseFn = VOID(WINAPI*)(LPFILETIME);
-    static const PreciseFn precise = reinterpret_cast<PreciseFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
     FILETIME ft;
-    if (precise)
-        precise(&ft);
-    else
-        GetSystemTimeAsFileTime(&ft);
+    GetSystemTimeAsFileTime(&ft);
     return UnixTime(ft);
 }
 

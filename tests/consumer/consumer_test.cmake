@@ -22,10 +22,15 @@ set(expected ${INCLUDEDIR}/qxres.h ${LIBDIR}/cmake/qxres/qxresConfig.cmake
   ${LIBDIR}/cmake/qxres/qxresConfigVersion.cmake ${LIBDIR}/cmake/qxres/qxresTargets.cmake
   ${LIBDIR}/pkgconfig/qxres.pc)
 if(WINDOWS)
-  list(APPEND expected ${BINDIR}/qxres.dll ${LIBDIR}/libqxres.dll.a ${LIBDIR}/qxres.def
-    ${BINDIR}/qxres-check.exe)
+  list(APPEND expected ${BINDIR}/qxres.dll ${LIBDIR}/libqxres.dll.a ${LIBDIR}/qxres.def)
 else()
-  list(APPEND expected ${LIBDIR}/libqxres.so ${LIBDIR}/libqxres.so.1 ${BINDIR}/qxres-check)
+  list(APPEND expected ${LIBDIR}/libqxres.so ${LIBDIR}/libqxres.so.1)
+endif()
+if(TOOL)
+  list(APPEND expected ${BINDIR}/${TOOL})
+endif()
+if(MSVC_IMPORT_LIBRARY)
+  list(APPEND expected ${LIBDIR}/qxres.lib)
 endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS ${prefix}/${f})
@@ -38,16 +43,8 @@ if(NOT installed STREQUAL source)
   message(SEND_ERROR "the installed qxres.h differs from api/qxres.h")
 endif()
 
-# What both hosts must print for the English file, and German through the
-# profile view (no line break there).
-set(want "SetResourceFolderPath=0
-SetResourceInfo=0
-GetResource=0
-BTN_CANCEL=Cancel\\n
-GetResource(missing)=16000
-GetResourceEX=0
-BTN_CANCEL(DEU)=Abbrechen
-")
+include(${SOURCE}/host_output.cmake)  # QXRES_HOST_OUTPUT, what every host prints
+
 function(check_host what exe)
   set(dll_dir ${prefix}/${BINDIR})
   if(WINDOWS)
@@ -58,8 +55,8 @@ function(check_host what exe)
     run("${what}" COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR}
       ${exe} ${FIXTURE} OUTPUT got)
   endif()
-  if(NOT got STREQUAL want)
-    message(SEND_ERROR "${what} printed:\n${got}\nexpected:\n${want}")
+  if(NOT got STREQUAL QXRES_HOST_OUTPUT)
+    message(SEND_ERROR "${what} printed:\n${got}\nexpected:\n${QXRES_HOST_OUTPUT}")
   endif()
 endfunction()
 

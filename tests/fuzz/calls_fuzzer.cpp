@@ -242,7 +242,7 @@ void CheckStableValues() {
 }
 
 void CheckLookupPointer(const qxres_wchar* got, const std::u16string* key, bool ex) {
-    qx::ResourceController& c = qx::Controller();
+    qx::ResourceController& c = *qx::Controller();
     if (!key) {
         FUZZ_CHECK(got == nullptr);
         return;
@@ -265,7 +265,7 @@ void CheckLookupPointer(const qxres_wchar* got, const std::u16string* key, bool 
 
 // Which languages of `key` the cross-language cache held before a call.
 uint16_t CachedBefore(const std::u16string& key) {
-    const auto* v = qx::Controller().Cache.Find(key);
+    const auto* v = qx::Controller()->Cache.Find(key);
     return v ? v->present() : 0;
 }
 
@@ -273,7 +273,7 @@ uint16_t CachedBefore(const std::u16string& key) {
 // each pass; `test` decides a hit. Every language consulted is kept after.
 template <class Test>
 int ExpectedLanguage(const std::u16string& key, uint16_t before, Test test) {
-    const auto* v = qx::Controller().Cache.Find(key);
+    const auto* v = qx::Controller()->Cache.Find(key);
     FUZZ_CHECK(v != nullptr);
     for (int pass = 0; pass < 2; ++pass) {
         for (int lang = 1; lang <= 9; ++lang) {
@@ -290,7 +290,7 @@ constexpr size_t kMaxMatchKey = 256;
 
 void CallOnce(Input& in) {
     const Fixture& f = Fix();
-    qx::ResourceController& c = qx::Controller();
+    qx::ResourceController& c = *qx::Controller();
     std::u16string key, text;
     const uint8_t op = in.Byte() % 10;
     switch (op) {

@@ -10,6 +10,7 @@
 #include "platform/fault.h"
 #include "platform/path.h"
 #include "platform/test_roots.h"
+#include "unit/guard_page.h"
 #include "unit/support.h"
 
 using qxtest::U16;
@@ -122,6 +123,45 @@ TEST_F(ControllerTest, FolderPathIsRefusedUnlessItFitsWhole) {
     EXPECT_EQ(std::u16string(c_->ResourceFolder), u"rel/dir/");
     EXPECT_EQ(c_->SetResourceFolderPath(u"", 1), 0);
     EXPECT_EQ(c_->ResourceFolder[0], 0);
+}
+
+// The path is read no further than count units, nor than 260: each path here
+// ends flush against an unreadable page, so one unit more would fault.
+TEST_F(ControllerTest, FolderPathIsReadNoFurtherThanCountOr260) {
+    struct Case {
+        size_t units;     // 'p' units before the page ends
+        bool terminated;  // the last unit before the page is a NUL
+        uint32_t count;
+        int32_t result;
+    };
+    const Case cases[] = {
+        // No terminator within count: refused, the folder set before kept.
+        {1, false, 1, 66},
+        {3, false, 3, 66},
+        {259, false, 259, 66},
+        {260, false, 260, 66},
+        // A count beyond 260: still no more than 260 units are read.
+        {260, false, 4096, 66},
+        {300, false, 0xFFFFFFFFu, 66},
+        // A terminator beyond count is not looked for.
+        {3, true, 3, 66},
+        // Terminated within count and 260: set.
+        {3, true, 4, 0},
+        {3, true, 4096, 0},
+        {259, true, 260, 0},
+        {259, true, 0xFFFFFFFFu, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.units) + (c.terminated ? " and NUL, count " : ", count ") +
+                     std::to_string(c.count));
+        ASSERT_EQ(c_->SetResourceFolderPath(u"before", 7), 0);
+        std::u16string units(c.units, u'p');
+        if (c.terminated) units += u'\0';
+        const qxtest::GuardedUnits path(units);
+        EXPECT_EQ(c_->SetResourceFolderPath(path.data(), c.count), c.result);
+        EXPECT_EQ(std::u16string(c_->ResourceFolder),
+                  c.result == 0 ? std::u16string(c.units, u'p') : u"before");
+    }
 }
 
 TEST_F(ControllerTest, SetResourceInfoValidatesThenLoads) {

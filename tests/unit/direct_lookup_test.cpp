@@ -1,6 +1,9 @@
 // GetResourceEX: one key straight from a language's file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+
 #include "api/controller.h"
 #include "unit/support.h"
 
@@ -110,6 +113,47 @@ TEST_F(DirectLookup, TitleKeysComeFromTheLoadedTable) {
     EXPECT_EQ(qx::WView(c_.TitleBuffer), u"Korean\nMain\n");
     EXPECT_EQ(Ex(1, 3, u"SUB_TITLE", out), 1);  // the table lacks it
     EXPECT_EQ(Ex(1, 3, u"MAIN_TITLE", out, 12), 16003);
+}
+
+// A title's own outcome comes before the count's: a title key whose parts the
+// table lacks gives 1 for every count, with count units cleared (none for a
+// count of 0 or less); a title that exists but does not fit gives 16003.
+TEST_F(DirectLookup, TitleOutcomeComesBeforeTheCount) {
+    const int32_t counts[] = {13, 12, 1, 0, -1, INT32_MIN};
+    struct Case {
+        const char* name;
+        const char* loaded;  // entries of the English file loaded first; null: no load
+        int32_t results[6];  // for each count above
+    };
+    const Case cases[] = {
+        {"nothing loaded", nullptr, {1, 1, 1, 1, 1, 1}},
+        {"no PRODUCT_NAME", "MAIN_TITLE=Main\n", {1, 1, 1, 1, 1, 1}},
+        {"no value of its own", "PRODUCT_NAME=Suite\n", {1, 1, 1, 1, 1, 1}},
+        // "Suite\nMain\n": 11 units and the terminator
+        {"both parts", "PRODUCT_NAME=Suite\nMAIN_TITLE=Main\n", {0, 0, 16003, 16003, 16003, 16003}},
+    };
+    for (const Case& c : cases) {
+        qxtest::TempDir dir;
+        if (c.loaded)
+            dir.Write("QXResEng.ini", std::string("\xEF\xBB\xBF[STRINGTABLE]\n") + c.loaded);
+        qx::ResourceController ctl;
+        ASSERT_EQ(ctl.SetResourceFolderPath(dir.wpath().c_str(), 260), 0);
+        if (c.loaded) {
+            ASSERT_EQ(ctl.SetResourceInfo(1, 3), 0);
+        }
+        for (size_t i = 0; i < std::size(counts); ++i) {
+            const int32_t count = counts[i];
+            SCOPED_TRACE(std::string(c.name) + ", count " + std::to_string(count));
+            const size_t room = count > 0 ? static_cast<size_t>(count) : 0;
+            std::u16string buf(room + 4, u'#');
+            EXPECT_EQ(ctl.GetResourceEX(1, 3, u"MAIN_TITLE", buf.data(), count), c.results[i]);
+            EXPECT_EQ(buf.substr(room), u"####") << "wrote past count";
+            if (c.results[i] == 0)
+                EXPECT_EQ(std::u16string(buf.c_str()), u"Suite\nMain\n");
+            else
+                EXPECT_EQ(buf.substr(0, room), std::u16string(room, u'\0'));
+        }
+    }
 }
 
 TEST_F(DirectLookup, OtherTypesReadTheBareKoreanName) {

@@ -119,8 +119,8 @@ TEST(DllExports, ImportsOnlySystemLibraries) {
         << "delay-loaded imports escape the check above";
 }
 
-// Windows 7 has no GetSystemTimePreciseAsFileTime: a static import of it
-// would stop the DLL loading there. It is looked up at run time instead.
+// The DLL must load on Windows 7: a static import of a function a later
+// version added (such as GetSystemTimePreciseAsFileTime) would stop it.
 TEST(DllExports, ImportsNothingNewerThanWindows7) {
     Library lib;
     ASSERT_NE(lib.get(), nullptr) << "LoadLibraryW failed, error " << lib.error();

@@ -1,0 +1,142 @@
+# Release packages made by CPack from the install rules: on Windows the ZIP
+# qxres-VERSION-win64.zip; on Linux the Debian packages libqxres1 (the shared
+# library), libqxres-dev (header, link, CMake and pkg-config files) and
+# qxres-tools (the command-line tool). scripts/package.sh runs them.
+option(QXRES_DEBIAN_PACKAGES
+  "Install the Debian packages' copyright and changelog files (scripts/package.sh)" OFF)
+set(QXRES_DEB_MAINTAINER "The qxres developers <qxres@example.org>")
+
+set(CPACK_PACKAGE_NAME qxres)
+set(CPACK_PACKAGE_VENDOR "The qxres developers")
+set(CPACK_PACKAGE_CONTACT "${QXRES_DEB_MAINTAINER}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "localized user-interface strings for one product family")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")  # the source archive is `git archive`: exactly what is committed
+
+if(WIN32)
+  # One folder qxres-VERSION-win64/ holding bin/, lib/, include/, the README
+  # and the licence.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME qxres-${PROJECT_VERSION}-win64)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION . COMPONENT runtime)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL runtime development)
+  if(TARGET ${QXRES_TOOL_TARGET})
+    list(APPEND CPACK_COMPONENTS_ALL tools)
+  endif()
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+  set(qxres_deb_about
+"qxres serves the localized user-interface strings of one product family from
+INI-style resource files, one per language, in nine languages: strings by key,
+titles composed with the product name, direct reads of any language's file,
+and recognition of a caption whatever language produced it.")
+
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libqxres${PROJECT_VERSION_MAJOR})
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the shared library.")
+  # Only the runtime package holds a shared library, so only it gets a shlibs file.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  # The symbols file lists the exports of api/qxres.map, each there since 1.0.0.
+  file(READ ${PROJECT_SOURCE_DIR}/api/qxres.map qxres_map)
+  string(REGEX MATCH "global:([^}]*)local:" _ "${qxres_map}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" qxres_exports "${CMAKE_MATCH_1}")
+  list(SORT qxres_exports)
+  set(qxres_symbols "libqxres.so.${PROJECT_VERSION_MAJOR} libqxres${PROJECT_VERSION_MAJOR} #MINVER#\n")
+  string(APPEND qxres_symbols "* Build-Depends-Package: libqxres-dev\n")
+  foreach(name IN LISTS qxres_exports)
+    string(APPEND qxres_symbols " ${name}@Base 1.0.0\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/symbols "${qxres_symbols}")
+  # The ldconfig trigger does what CPack's default maintainer scripts would,
+  # which therefore do nothing here.
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/symbols
+    ${PROJECT_SOURCE_DIR}/cmake/debian/triggers ${PROJECT_SOURCE_DIR}/cmake/debian/postinst
+    ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libqxres-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the header, \
+the link to the shared library,\nthe CMake package (find_package(qxres)) and the pkg-config file.")
+
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qxres-tools)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the command-line \
+tool, which checks a folder of resource\nfiles the way the library reads them.")
+  # A tool linked to the shared library needs this very version of it.
+  if(TARGET ${QXRES_TOOL_TARGET})
+    get_target_property(qxres_tool_links ${QXRES_TOOL_TARGET} LINK_LIBRARIES)
+    if("qxres" IN_LIST qxres_tool_links)
+      set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
+        "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+    endif()
+  endif()
+
+  # Each package carries the licence as its copyright file, and a changelog.
+  if(QXRES_DEBIAN_PACKAGES)
+    string(TIMESTAMP QXRES_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
+      ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+    execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/debian/changelog
+      RESULT_VARIABLE qxres_gzip_rc)
+    if(NOT qxres_gzip_rc EQUAL 0)
+      message(FATAL_ERROR "gzip failed on the Debian changelog")
+    endif()
+    foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+      string(TOUPPER ${component} upper)
+      set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+      install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc} RENAME copyright
+        COMPONENT ${component})
+      install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${doc}
+        COMPONENT ${component})
+    endforeach()
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
+      COMPONENT development)
+    # Every program in a Debian package has a manual page.
+    if(TARGET ${QXRES_TOOL_TARGET})
+      get_target_property(tool_name ${QXRES_TOOL_TARGET} OUTPUT_NAME)
+      if(NOT tool_name)
+        set(tool_name ${QXRES_TOOL_TARGET})
+      endif()
+      set(page ${PROJECT_BINARY_DIR}/debian/${tool_name}.1.gz)
+      add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${QXRES_TOOL_TARGET}>
+          -DNAME=${tool_name} -DVERSION=${PROJECT_VERSION} -DOUT=${page}
+          -P ${PROJECT_SOURCE_DIR}/cmake/debian/manpage.cmake
+        DEPENDS ${QXRES_TOOL_TARGET} ${PROJECT_SOURCE_DIR}/cmake/debian/manpage.cmake
+        COMMENT "Writing the manual page of the command-line tool" VERBATIM)
+      add_custom_target(qxres_tool_manpage ALL DEPENDS ${page})
+      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+    endif()
+  endif()
+endif()
+
+# What the release files of this build are called, for the tests of those
+# files (tests/packaging/artifacts).
+set(qxres_facts "set(QXRES_VERSION ${PROJECT_VERSION})
+set(QXRES_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
+set(QXRES_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(QXRES_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+set(QXRES_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+")
+if(TARGET ${QXRES_TOOL_TARGET})
+  string(APPEND qxres_facts "set(QXRES_TOOL $<TARGET_FILE_NAME:${QXRES_TOOL_TARGET}>)\n")
+endif()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package_facts.cmake CONTENT "${qxres_facts}")
+
+include(CPack)

@@ -1,0 +1,70 @@
+# The Windows release archive: its file list, the shipped sources as they are
+# in the tree, and hosts built against the unpacked archive alone and run
+# under Wine: the CMake and C consumers (mingw-w64: find_package, and
+# pkg-config's flags), a host linked by lld-link against lib/qxres.lib, and the
+# command-line tool.
+# Arguments: FACTS (package_facts.cmake of the Windows release build), PACKAGES,
+# SOURCE, WORK, GENERATOR, CC (the cross C compiler), PKG_CONFIG, EMULATOR, and for the
+# lld-link host CLANG, LLD_LINK, DLLTOOL (any empty: that host is skipped).
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+include(${FACTS})
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(name qxres-${QXRES_VERSION}-win64)
+set(zip ${PACKAGES}/${name}.zip)
+if(NOT EXISTS ${zip})
+  message(FATAL_ERROR "no ${zip}")
+endif()
+run("unpacking ${name}.zip" COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} DIR ${WORK})
+set(top ${WORK}/${name})
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${WORK} ${WORK}/*)
+set(cmake_dir lib/cmake/qxres)
+set(expected README.md LICENSE bin/qxres.dll bin/${QXRES_TOOL} include/qxres.h lib/qxres.lib
+  lib/libqxres.dll.a lib/qxres.def lib/pkgconfig/qxres.pc ${cmake_dir}/qxresConfig.cmake
+  ${cmake_dir}/qxresConfigVersion.cmake ${cmake_dir}/qxresTargets.cmake
+  ${cmake_dir}/qxresTargets-release.cmake)
+list(TRANSFORM expected PREPEND ${name}/)
+expect_same_list("${name}.zip" "${files}" "${expected}")
+foreach(pair README.md:README.md LICENSE:LICENSE include/qxres.h:api/qxres.h lib/qxres.def:api/qxres.def)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 shipped)
+  list(GET pair 1 source)
+  file(SHA256 ${top}/${shipped} a)
+  file(SHA256 ${SOURCE}/${source} b)
+  if(NOT a STREQUAL b)
+    message(SEND_ERROR "${shipped} in the archive differs from ${source}")
+  endif()
+endforeach()
+
+# The CMake consumer, with the archive's CMake package.
+run("configuring the CMake host" COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/tests/consumer/project
+  -B ${WORK}/cmake-host -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/mingw-w64-x86_64.cmake
+  -Dqxres_DIR=${top}/lib/cmake/qxres -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
+run("building the CMake host" COMMAND ${CMAKE_COMMAND} --build ${WORK}/cmake-host)
+file(COPY ${top}/bin/qxres.dll DESTINATION ${WORK}/cmake-host)
+expect_host_output("the CMake host" ${EMULATOR} ${WORK}/cmake-host/consumer.exe)
+
+# The C consumer, with the flags that the archive's pkg-config file gives.
+run("pkg-config" COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${top}/lib/pkgconfig
+  PKG_CONFIG_PATH= ${PKG_CONFIG} --cflags --libs qxres OUTPUT flags)
+string(STRIP "${flags}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+file(MAKE_DIRECTORY ${WORK}/c-host)
+run("compiling the C host" COMMAND ${CC} -std=c11 -Wall -Wextra -Werror -pedantic
+  ${SOURCE}/tests/consumer/c_consumer.c ${flags} -static-libgcc -o ${WORK}/c-host/c_consumer.exe)
+file(COPY ${top}/bin/qxres.dll DESTINATION ${WORK}/c-host)
+expect_host_output("the C host" ${EMULATOR} ${WORK}/c-host/c_consumer.exe)
+
+if(CLANG AND LLD_LINK AND DLLTOOL)
+  run("the lld-link host against lib/qxres.lib" COMMAND ${CMAKE_COMMAND}
+    -DCLANG=${CLANG} -DLLD_LINK=${LLD_LINK} -DDLLTOOL=${DLLTOOL} -DLIB_DIR=${top}/lib
+    -DINCLUDE_DIR=${top}/include -DDLL=${top}/bin/qxres.dll
+    -DFIXTURE=${SOURCE}/tests/fixtures/check/clean -DWORK=${WORK}/msvc-host
+    -DEMULATOR=${EMULATOR} -P ${SOURCE}/tests/packaging/msvc_host_test.cmake)
+else()
+  message(STATUS "clang, lld-link or llvm-dlltool missing: no lld-link host")
+endif()
+
+run("the archive's ${QXRES_TOOL}" COMMAND ${EMULATOR} ${top}/bin/${QXRES_TOOL}
+  ${SOURCE}/tests/fixtures/check/clean)
