@@ -280,6 +280,7 @@ def draw(results, data):
         import matplotlib
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
+        from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
     except ImportError:
         print("(no figure: matplotlib is missing; apt-get install python3-matplotlib)")
         return
@@ -305,13 +306,17 @@ def draw(results, data):
         ax.set_yscale("log")
         ax.set_xticks(SIZES)
         ax.set_xticklabels(["2,000", "20,000", "200,000"])
-        ax.minorticks_off()
+        ax.xaxis.set_minor_locator(NullLocator())
+        # 1, 2, 5 in each decade, as plain numbers: a decade alone says too little.
+        ax.yaxis.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+        ax.yaxis.set_minor_locator(NullLocator())
+        ax.yaxis.set_major_formatter(FuncFormatter(lambda v, _: "%g" % v))
         ax.set_xlabel("entries in the table")
         ax.set_ylabel(ylabel)
         ax.set_title(title)
         ax.grid(True, which="major", alpha=0.3)
-    axes[1].legend(fontsize=7, loc="best")
-    axes[2].legend(fontsize=7, loc="best")
+    axes[0].legend(fontsize=7, loc="upper left")
+    axes[2].legend(fontsize=7, loc="upper left")
     fig.suptitle("qxres: load and lookup against the number of entries (medians; lower is better)")
     fig.tight_layout()
     for ext in ("png", "svg"):
