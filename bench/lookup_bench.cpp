@@ -11,6 +11,7 @@
 
 #include "alloc_count.h"
 #include "api/controller.h"
+#include "platform/large_block.h"
 #include "bench_api.h"
 #include "bench_support.h"
 
@@ -237,9 +238,11 @@ void Memory_Ours(benchmark::State& state) {
     for (auto _ : state) {
         auto c = std::make_unique<qx::ResourceController>();
         c->SetResourceFolderPath(folder.c_str(), qx::platform::kMaxPathUnits);
-        const int64_t base = Heap().bytes_in_use;
+        // Blocks mapped outside the heap count too.
+        const int64_t base =
+            Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
         c->SetResourceInfo(qx::kTypeLanguage, 1);
-        held = Heap().bytes_in_use - base;
+        held = Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse()) - base;
         table_bytes = c->Table.bytes_held();
     }
     state.counters["heap_bytes"] = static_cast<double>(held);

@@ -3,16 +3,18 @@
 #include <cstring>
 #include <new>
 
+#include "platform/large_block.h"
+
 namespace qx {
 
 Arena::~Arena() {
-    for (void* c : chunks_) ::operator delete(c);
+    for (const Chunk& c : chunks_) platform::FreeLarge(c.block, c.bytes);
 }
 
 void Arena::NewChunk(size_t bytes) {
     chunks_.reserve(chunks_.size() + 1);
-    void* c = ::operator new(bytes);
-    chunks_.push_back(c);
+    void* c = platform::AllocateLarge(bytes);
+    chunks_.push_back({c, bytes});
     cur_ = static_cast<char16_t*>(c);
     left_ = bytes / sizeof(char16_t);
     held_ += bytes;
@@ -68,8 +70,15 @@ const StringTable::Slot* StringTable::Probe(WView key, uint32_t hash) const {
 }
 
 // The stored hashes place every entry again without touching its text.
+void StringTable::FreeSlots::operator()(Slot* s) const noexcept {
+    platform::FreeLarge(s, capacity * sizeof(Slot));
+}
+
 void StringTable::Rehash(size_t capacity) {
-    std::unique_ptr<Slot[]> slots(new Slot[capacity]());
+    // Zeroed: a null key marks a free slot.
+    auto* fresh = static_cast<Slot*>(platform::AllocateLarge(capacity * sizeof(Slot)));
+    std::memset(static_cast<void*>(fresh), 0, capacity * sizeof(Slot));
+    std::unique_ptr<Slot[], FreeSlots> slots(fresh, FreeSlots{capacity});
     const size_t mask = capacity - 1;
     for (size_t i = 0; i < capacity_; ++i) {
         const Slot& s = slots_[i];

@@ -40,7 +40,11 @@ public:
 private:
     void NewChunk(size_t bytes);
 
-    std::vector<void*> chunks_;
+    struct Chunk {
+        void* block;
+        size_t bytes;
+    };
+    std::vector<Chunk> chunks_;
     char16_t* cur_ = nullptr;
     size_t left_ = 0;  // units
     size_t held_ = 0;
@@ -100,9 +104,13 @@ private:
 
     const Slot* Probe(WView key, uint32_t hash) const;
     void Rehash(size_t capacity);
+    struct FreeSlots {
+        size_t capacity;
+        void operator()(Slot* s) const noexcept;
+    };
 
     Arena arena_;
-    std::unique_ptr<Slot[]> slots_;
+    std::unique_ptr<Slot[], FreeSlots> slots_{nullptr, FreeSlots{0}};
     size_t capacity_ = 0;  // a power of two, or 0
     size_t size_ = 0;
     static const Slot kNoSlot;  // what an empty table probes

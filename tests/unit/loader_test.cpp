@@ -149,6 +149,84 @@ TEST(Loader, LaterFilesOnlyAddKeysTheTableLacks) {
     EXPECT_EQ(table.size(), 3u);
 }
 
+// Files of megabytes, decoded block by block, give the table the whole text
+// decoded at once would: lines of every kind fall on the blocks' edges (CR LF,
+// lone CR, multi-byte and cut UTF-8, surrogate pairs, U+0000, lines longer
+// than a read or a block, escapes), in UTF-8 and in UTF-16LE, with and
+// without a U+001A that ends the text.
+TEST(Loader, LargeFilesLoadAsTheWholeTextReadsThem) {
+    const char* const pieces[] = {
+        "=",  "\r\n", "\r",   "\n", " ", "K", "KEY_", "v",  "\xED\x95\x9C",  // Hangul
+        "\xF0\x9F\x98\x80",  // a surrogate pair
+        "\xE2\x82",          // a cut sequence
+        "\\n", "\\\\", "\\t", "\\?", "\t", "x y", "ABCDEFGHIJKLMNOP", "\x80", "\xC3\xA9"};
+    for (const bool utf16 : {false, true}) {
+        for (const bool ctrl_z : {false, true}) {
+            SCOPED_TRACE(std::string(utf16 ? "UTF-16LE" : "UTF-8") + (ctrl_z ? ", U+001A" : ""));
+            uint64_t seed = 0x9E3779B97F4A7C15ULL ^ (utf16 ? 1 : 0) ^ (ctrl_z ? 2 : 0);
+            auto next = [&seed] {
+                seed ^= seed << 13;
+                seed ^= seed >> 7;
+                seed ^= seed << 17;
+                return seed;
+            };
+            // Mostly entries of their own key, some repeating an earlier key
+            // (the first stays), some lines without "=".
+            std::string text;
+            for (size_t n = 0; text.size() < (size_t{3} << 20); ++n) {
+                const uint64_t r = next();
+                const std::string key = "KEY_" + std::to_string(r % 4 == 0 ? r % (n + 1) : n);
+                if (r % 211 == 0) {  // longer than one read; now and then than a block
+                    text += key + "=" + std::string(r % 5 == 0 ? 40000 : 2100, 'w') + "\r\n";
+                    continue;
+                }
+                if (r % 89 == 0) text += std::string("Z\0z=nul", 7);
+                text += key;
+                if (r % 13) text += "=";
+                for (int i = static_cast<int>(next() % 12); i > 0; --i)
+                    text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+                text += (r & 1) ? "\r\n" : "\n";
+            }
+            if (ctrl_z) text.insert(text.size() / 2 + 3, "\x1A");
+            std::string bytes;
+            if (!utf16) {
+                bytes = "\xEF\xBB\xBF" + text;
+            } else {
+                // The UTF-16 file holds the same bytes widened one by one: every
+                // unit below 256, so the lines are the same.
+                bytes = "\xFF\xFE";
+                for (unsigned char c : text) bytes += {static_cast<char>(c), '\0'};
+            }
+            qxtest::TempDir dir;
+            const std::u16string path = U16(dir.Write("big.ini", bytes));
+
+            // The reference: the whole text decoded, then cut into lines.
+            std::vector<char16_t> whole;
+            ASSERT_TRUE(qx::DecodeText(bytes.data(), bytes.size(), whole));
+            std::map<std::u16string, std::u16string> model;
+            qx::LineReader reader(whole.data(), whole.data() + whole.size());
+            char16_t* line;
+            size_t len;
+            while (reader.Next(line, len)) {
+                qx::StringTable::Entry e;
+                if (qx::SplitEntry(line, len, e))
+                    model.emplace(std::u16string(e.key), std::u16string(e.value));
+            }
+            ASSERT_GT(model.size(), 5000u);
+
+            qx::StringTable table;
+            ASSERT_EQ(qx::ResourceFileLoader(table, path.c_str()), 0);
+            EXPECT_EQ(table.size(), model.size());
+            size_t wrong = 0;
+            for (const auto& [k, v] : model)
+                if (Stored(table, k) != v && ++wrong <= 3)
+                    ADD_FAILURE() << "key " << qxtest::U8(k) << ": " << qxtest::U8(Stored(table, k))
+                                  << " against " << qxtest::U8(v);
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
 TEST(Loader, LinesLongerThanOneReadAreCutInto2047UnitPieces) {
     // 5000 units without LF: pieces of 2047, 2047 and 906, each its own line.
     std::u16string text = u"K=" + std::u16string(2045, u'x') + u"L=" + std::u16string(2045, u'y') +
