@@ -23,6 +23,9 @@ namespace {
 using namespace qxbench;
 
 constexpr uint32_t kBufferUnits = 2048;  // a host's fixed buffer; values are at most 120
+// Enough for any value, and small: the 4 KB the fixed buffer's clearing
+// costs on every call would hide how the table itself scales.
+constexpr uint32_t kScaleBufferUnits = 256;
 
 struct Fixture {
     std::unique_ptr<qx::ResourceController> ours;
@@ -203,9 +206,9 @@ void OverScaleKeys(benchmark::State& state, const ScaleFixture& f, Call call) {
 void Scale_Ours_GetResource(benchmark::State& state) {
     const ScaleFixture& f = ScaleData(state.range(0));
     qx::ResourceController& c = *f.ours;
-    char16_t buffer[kBufferUnits];
+    char16_t buffer[kScaleBufferUnits];
     OverScaleKeys(state, f, [&](const char16_t* key) {
-        const int32_t r = c.GetResource(key, buffer, kBufferUnits);
+        const int32_t r = c.GetResource(key, buffer, kScaleBufferUnits);
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     });
@@ -213,7 +216,7 @@ void Scale_Ours_GetResource(benchmark::State& state) {
 
 void Scale_MapHeterogeneous(benchmark::State& state) {
     const ScaleFixture& f = ScaleData(state.range(0));
-    char16_t buffer[kBufferUnits];
+    char16_t buffer[kScaleBufferUnits];
     OverScaleKeys(state, f, [&](const char16_t* key) {
         auto it = f.hetero.find(std::u16string_view(key));
         if (it != f.hetero.end()) CopyOut(it->second, buffer);
@@ -222,7 +225,7 @@ void Scale_MapHeterogeneous(benchmark::State& state) {
 
 void Scale_UnorderedMap(benchmark::State& state) {
     const ScaleFixture& f = ScaleData(state.range(0));
-    char16_t buffer[kBufferUnits];
+    char16_t buffer[kScaleBufferUnits];
     OverScaleKeys(state, f, [&](const char16_t* key) {
         auto it = f.hashed.find(std::u16string(key));
         if (it != f.hashed.end()) CopyOut(it->second, buffer);
