@@ -7,6 +7,7 @@
 #include "loader/line_reader.h"
 #include "loader/replace_all.h"
 #include "loader/string_table.h"
+#include "loader/unit_scan.h"
 #include "platform/file.h"
 
 namespace qx {
@@ -14,9 +15,7 @@ namespace qx {
 namespace {
 
 const char16_t* Find(const char16_t* p, size_t n, char16_t c) {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] == c) return p + i;
-    return nullptr;
+    return FindUnit(p, n, c);
 }
 
 }  // namespace
@@ -68,22 +67,28 @@ bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out) {
 
 int32_t ResourceFileLoader(StringTable& table, const char16_t* path) {
     if (!path) return kLoadNullPath;
-    DecodedText text;
-    {
-        platform::ByteBuffer bytes;
-        if (!platform::ReadWholeFile(path, bytes)) return kLoadCannotOpen;
-        if (!DecodeText(bytes.data(), bytes.size(), text)) return kLoadCannotOpen;
+    platform::ByteBuffer bytes;
+    if (!platform::ReadWholeFile(path, bytes)) return kLoadCannotOpen;
+    BlockDecoder blocks;
+    if (!blocks.Start(bytes.data(), bytes.size())) return kLoadCannotOpen;
+    // An empty table is sized for the whole file once the first block shows
+    // how many entries and units its bytes make.
+    bool sized = table.size() != 0;
+    char16_t* text;
+    size_t units;
+    while (blocks.Next(text, units)) {
+        LineReader reader(text, text + units);
+        char16_t* line;
+        size_t len;
+        while (reader.Next(line, len)) {
+            StringTable::Entry e;
+            if (SplitEntry(line, len, e)) table.Add(e.key, e.value);
+        }
+        if (!sized) {
+            table.ReserveFor(blocks.consumed_bytes(), blocks.text_bytes());
+            sized = true;
+        }
     }
-    std::vector<StringTable::Entry> entries;
-    entries.reserve(text.size / 32 + 16);
-    LineReader reader(text.units.get(), text.units.get() + text.size);
-    char16_t* line;
-    size_t len;
-    while (reader.Next(line, len)) {
-        StringTable::Entry e;
-        if (SplitEntry(line, len, e)) entries.push_back(e);
-    }
-    table.AddAll(entries);
     return 0;
 }
 

@@ -29,7 +29,7 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
     // caller's count: nothing at all for count <= 0.
     const size_t room = count > 0 ? static_cast<size_t>(count) : 0;
     const bool title = IsTitleKey(key);
-    const WView* value = title ? Table.Find(WView(key)) : nullptr;
+    const std::optional<WView> value = title ? Table.Find(WView(key)) : std::nullopt;
     if (title && (!value || !Table.Contains(kProductName))) {
         std::memset(buffer, 0, room * sizeof(char16_t));
         return kNotLoaded;

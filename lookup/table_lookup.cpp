@@ -17,7 +17,7 @@ bool ResourceController::TitleComposer(WView key_value) {
 
 int32_t ResourceController::GetResource(const char16_t* key, char16_t* buffer, uint32_t count) {
     if (!key) return kNullArgument;
-    const WView* value = Table.Find(WView(key));
+    const std::optional<WView> value = Table.Find(WView(key));
     if (!value) return kKeyNotFound;
     // The first size test is made against the key's own value, also for titles.
     if (count < value->size()) return kBufferTooSmall;
@@ -40,7 +40,7 @@ int32_t ResourceController::GetResource(const char16_t* key, char16_t* buffer, u
 
 const char16_t* ResourceController::LookupByKey(const char16_t* key, bool key_when_absent) {
     if (!key) return nullptr;
-    const WView* value = Table.Find(WView(key));
+    const std::optional<WView> value = Table.Find(WView(key));
     if (!value) return key_when_absent ? key : nullptr;
     if (IsTitleKey(key) && Table.Contains(kProductName)) {
         TitleComposer(*value);  // a title that does not fit leaves the buffer empty
