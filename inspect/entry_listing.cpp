@@ -33,7 +33,9 @@ bool TextAfterEnd(const char* bytes, size_t size, Encoding enc, bool& found) {
 class ReadNotes final : public LoadObserver {
 public:
     explicit ReadNotes(LoaderInspection& out) : out_(out) {}
-    void Text(const char16_t* text, size_t units) override { pristine.assign(text, text + units); }
+    void Text(const char16_t* text, size_t units) override {
+        pristine.insert(pristine.end(), text, text + units);
+    }
     void Read(size_t offset, size_t len, const StringTable::Entry* entry) override {
         LoaderRead r{};
         r.text.assign(pristine.data() + offset, len);

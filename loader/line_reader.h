@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 
-
 namespace qx {
 
 constexpr size_t kMaxReadUnits = 2047;  // one read: up to and including LF

@@ -27,25 +27,22 @@ int32_t ResourceFileLoader(StringTable& table, const char16_t* path);
 // library itself loads with none.
 class LoadObserver {
 public:
-    // The decoded text, before any read changes it in place.
+    // The next block of decoded text, before any read changes it in place;
+    // the blocks, one after the other, make the whole text.
     virtual void Text(const char16_t* text, size_t units) = 0;
-    // One read: `offset` units into the text, `len` units that the loader
-    // looks at; `entry` is what it made of them, null for a line that adds
-    // nothing.
+    // One read: `offset` units into the whole text, `len` units that the
+    // loader looks at; `entry` is what it made of them, null for a line that
+    // adds nothing.
     virtual void Read(size_t offset, size_t len, const StringTable::Entry* entry) = 0;
 
 protected:
     ~LoadObserver() = default;
 };
 
-// The loop of ResourceFileLoader over decoded text: each read made an entry,
-// and the entries added to `table`.
-void LoadText(DecodedText& text, StringTable& table, LoadObserver* observer = nullptr);
-
-// ResourceFileLoader on bytes already read: false, with the table unchanged,
-// for a refused encoding (FE FF).
+// The loop of ResourceFileLoader over a file's bytes already read: each read
+// of the decoded text made an entry and added to `table`. False, with the
+// table unchanged, for a refused encoding (FE FF).
 bool LoadBytes(const char* bytes, size_t size, StringTable& table,
                LoadObserver* observer = nullptr);
-
 
 }  // namespace qx

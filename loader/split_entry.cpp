@@ -4,15 +4,14 @@
 
 #include "loader/escape_table.h"
 #include "loader/replace_all.h"
+#include "loader/unit_scan.h"
 
 namespace qx {
 
 namespace {
 
 const char16_t* Find(const char16_t* p, size_t n, char16_t c) {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] == c) return p + i;
-    return nullptr;
+    return FindUnit(p, n, c);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ int32_t DirectLookup(ProfileService& profile, const char16_t* path, const String
     // caller's count: nothing at all for count <= 0.
     const size_t room = count > 0 ? static_cast<size_t>(count) : 0;
     const bool is_title = IsTitleKey(key);
-    const WView* value = is_title ? table.Find(WView(key)) : nullptr;
+    const std::optional<WView> value = is_title ? table.Find(WView(key)) : std::nullopt;
     if (is_title && (!value || !table.Contains(kProductName))) {
         std::memset(buffer, 0, room * sizeof(char16_t));
         return kNotLoaded;

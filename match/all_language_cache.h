@@ -4,9 +4,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <memory>
 #include <string>
 
+#include "loader/string_table.h"
 #include "util/wide.h"
 
 namespace qx {
@@ -51,15 +53,28 @@ public:
 
     // The cached values of `key`, or null when none was ever read.
     const Values* Find(WView key) const {
-        auto it = map_.find(key);
-        return it == map_.end() ? nullptr : &it->second;
+        const uint32_t* at = Probe(key, StringTable::Hash(key));
+        return at && *at ? &entries_[*at - 1].values : nullptr;
     }
-    // The values of `key`, made empty when none was read yet.
+    // The values of `key`, made empty when none was read yet. Entries never
+    // move, so a pointer Find gave stays valid.
     Values& Slot(WView key);
-    bool empty() const { return map_.empty(); }
+    bool empty() const { return entries_.empty(); }
 
 private:
-    std::map<std::u16string, Values, std::less<>> map_;
+    // The index is open addressing as in the StringTable: a slot holds the
+    // entry's number + 1 (0: free); the stored hash decides before the text.
+    struct Entry {
+        std::u16string key;
+        uint32_t hash;
+        Values values;
+    };
+    const uint32_t* Probe(WView key, uint32_t hash) const;
+    void Rehash(size_t capacity);
+
+    std::deque<Entry> entries_;
+    std::unique_ptr<uint32_t[]> slots_;
+    size_t capacity_ = 0;  // a power of two, or 0
 };
 
 }  // namespace qx

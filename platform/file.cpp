@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/fault.h"
+#include "platform/large_block.h"
 #include "platform/os.h"
 
 namespace qx::platform {
@@ -32,16 +33,19 @@ char* ByteBuffer::Reserve(size_t n) {
     if (n <= capacity_) return data_;
     size_t cap = capacity_ ? capacity_ : 4096;
     while (cap < n) cap *= 2;
-    auto* fresh = static_cast<char*>(::operator new(cap, std::align_val_t(64)));
+    // A block of megabytes is taken at the size asked: rounded up, its
+    // unused part would still be backed by a whole large page.
+    if (n >= (size_t{1} << 20)) cap = n;
+    auto* fresh = static_cast<char*>(AllocateLarge(cap));
     if (size_) std::memcpy(fresh, data_, size_);
-    if (data_) ::operator delete(data_, std::align_val_t(64));
+    FreeLarge(data_, capacity_);
     data_ = fresh;
     capacity_ = cap;
     return data_;
 }
 
 void ByteBuffer::Release() {
-    if (data_) ::operator delete(data_, std::align_val_t(64));
+    FreeLarge(data_, capacity_);
     data_ = nullptr;
     size_ = capacity_ = 0;
 }

@@ -1,6 +1,6 @@
 // What each operating system's files (posix/, win32/) give the shared front:
 // system calls only. The front (file.cpp, registry.cpp, codepage.cpp,
-// windows_directory.cpp) runs the fault seams and the logic that is the same
+// windows_directory.cpp, large_block.cpp) runs the fault seams and the logic that is the same
 // everywhere, and is all that the rest of the library calls.
 #pragma once
 #include <cstddef>
@@ -32,6 +32,14 @@ int ReadRegistryValue(const char16_t* key_path, const char16_t* value_name, void
                       uint32_t size_bytes);
 
 WindowsDirectoryFn WindowsDirectory();
+
+// Large blocks: whether the system maps them itself (else the heap serves),
+// a mapping of `len` bytes (a whole number of pages) starting on a
+// kLargePageBytes boundary, which throws std::bad_alloc, and its release.
+constexpr size_t kLargePageBytes = size_t{2} << 20;
+bool MapsLargeBlocks();
+void* MapLarge(size_t len);
+void UnmapLarge(void* block, size_t len) noexcept;
 
 // What the tests set through test_roots.h; null when they set nothing.
 const char* EtcRootForTesting();

@@ -31,13 +31,16 @@ RANK = {
 # programs around the library build with: anything else in angle brackets is
 # an operating system's.
 STANDARD = set("""
-algorithm array atomic cassert cctype cerrno chrono cinttypes climits cmath
-cstdarg cstddef cstdint cstdio cstdlib cstring ctime cwchar exception
-filesystem fstream functional initializer_list iomanip ios iosfwd iostream
-istream iterator limits list map memory memory_resource mutex new numeric
-optional ostream random regex set sstream stdexcept string string_view
-system_error thread tuple type_traits unordered_map unordered_set utility
-variant vector
+algorithm any array atomic bitset cassert cctype cerrno cfenv cfloat charconv
+chrono cinttypes climits clocale cmath codecvt complex condition_variable
+csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar
+cwchar cwctype deque exception execution filesystem forward_list fstream
+functional future initializer_list iomanip ios iosfwd iostream istream
+iterator limits list locale map memory memory_resource mutex new numeric
+optional ostream queue random ratio regex scoped_allocator set shared_mutex
+sstream stack stdexcept streambuf string string_view system_error thread
+tuple type_traits typeindex typeinfo unordered_map unordered_set utility
+valarray variant vector
 assert.h ctype.h errno.h inttypes.h limits.h math.h stdarg.h stddef.h
 stdint.h stdio.h stdlib.h string.h uchar.h wchar.h
 emmintrin.h
@@ -141,7 +144,8 @@ def main():
         print("include rules self-test: %s" % ("ok" if not failed else "%d failed" % failed))
         return 1 if failed else 0
     root = subprocess.check_output(["git", "rev-parse", "--show-toplevel"], text=True).strip()
-    files = subprocess.check_output(["git", "-C", root, "ls-files"], text=True).split()
+    files = sorted(set(subprocess.check_output(["git", "-C", root, "ls-files"],
+                                               text=True).split()))
     bad = 0
     for path in files:
         if not SOURCE.search(path) or path.startswith("tests/fixtures/"):

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qx {
 
 namespace {
@@ -21,8 +25,30 @@ size_t Decode(const unsigned char* s, const unsigned char* end, char16_t* out, s
         ++n;
     };
     while (s < end) {
-        if (!kChecked && *s < 0x80) {
-            // Eight ASCII bytes at a time, the bulk of most files.
+        // The fast paths start only on a byte they take, so each makes progress.
+        if (!kChecked && *s < 0x80 && (!kTextMode || *s >= 0x1B)) {
+#if defined(__SSE2__)
+            // Sixteen ASCII bytes at a time, the bulk of most files: widened
+            // to units by interleaving with zero bytes.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i below = _mm_set1_epi8(0x1B);
+            while (end - s >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                int stop = _mm_movemask_epi8(v);  // a byte of 0x80 or more
+                if (kTextMode) stop |= _mm_movemask_epi8(_mm_cmplt_epi8(v, below));
+                // (and a byte below 0x1B: maybe CR or U+001A.) All sixteen are
+                // stored; only those before the first stop count. The output
+                // has room: it takes no more units than the input has bytes.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8),
+                                 _mm_unpackhi_epi8(v, zero));
+                const int good = stop ? __builtin_ctz(static_cast<unsigned>(stop)) : 16;
+                n += static_cast<size_t>(good);
+                s += good;
+                if (stop) break;
+            }
+#endif
+            // Eight ASCII bytes at a time.
             while (end - s >= 8) {
                 uint64_t w;
                 std::memcpy(&w, s, 8);

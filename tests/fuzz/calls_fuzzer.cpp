@@ -247,7 +247,7 @@ void CheckLookupPointer(const qxres_wchar* got, const std::u16string* key, bool 
         FUZZ_CHECK(got == nullptr);
         return;
     }
-    const WView* stored = c.table().Find(*key);
+    const std::optional<WView> stored = c.table().Find(*key);
     if (!stored) {
         FUZZ_CHECK(got == (ex ? nullptr : W(*key)));
         return;
@@ -356,7 +356,7 @@ void CallOnce(Input& in) {
         }
         case 2: {  // GetResource
             const bool has_key = TakeKey(in, key);
-            const WView* stored = has_key ? c.table().Find(key) : nullptr;
+            const std::optional<WView> stored = has_key ? c.table().Find(key) : std::nullopt;
             const uint8_t sel = in.Byte() % 12;
             bool null_buffer = false;
             uint32_t count = 0;

@@ -502,8 +502,8 @@ TEST(Inspection, LoaderInspectionLoadsWhatTheLoaderLoads) {
             EXPECT_EQ(r.line, line) << file << " at unit " << offset;
             offset += r.units;
             if (!r.is_entry) continue;
-            const std::u16string_view* a = loaded.Find(r.key);
-            const std::u16string_view* b = inspected.Find(r.key);
+            const std::optional<std::u16string_view> a = loaded.Find(r.key);
+            const std::optional<std::u16string_view> b = inspected.Find(r.key);
             ASSERT_TRUE(a && b) << file << " line " << r.line;
             EXPECT_EQ(*a, *b) << file << " line " << r.line;
         }

@@ -50,7 +50,7 @@ TEST(FilesSharing, FileHeldOpenForWritingIsNotLoaded) {
             EXPECT_EQ(loaded, 0) << c.what;
             EXPECT_EQ(table.size(), 2u) << c.what;
             EXPECT_EQ(selected, QXRES_OK) << c.what;
-            EXPECT_NE(controller.table().Find(u"BTN_OK"), nullptr) << c.what;
+            EXPECT_TRUE(controller.table().Contains(u"BTN_OK")) << c.what;
         } else {
             EXPECT_EQ(loaded, qx::kLoadCannotOpen) << c.what;
             EXPECT_EQ(table.size(), 0u) << c.what;
