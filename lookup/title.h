@@ -8,8 +8,8 @@
 
 namespace qx {
 
-constexpr size_t kTitleUnits = 1024;  // the TitleBuffer: 1023 units and the NUL
-constexpr WView kProductName = u"PRODUCT_NAME";  // the value every title begins with
+constexpr size_t kTitleUnits = 1024;              // the TitleBuffer: 1023 units and the NUL
+constexpr WView kProductName = u"PRODUCT_NAME";   // the value every title begins with
 constexpr const char16_t* kTitleMark = u"TITLE";  // upper case, anywhere in the key
 
 using TitleText = char16_t[kTitleUnits];
