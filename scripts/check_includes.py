@@ -3,7 +3,9 @@
 
 The library's folders are modules that only call down. A file includes
 headers of its own module or of a module below it, so only api/ includes
-api/, and nothing outside platform/ includes an operating-system header.
+api/, and nothing outside platform/ includes an operating-system header;
+inside platform/, the OS files (posix/, win32/) leave the fault and test
+seams to the shared front.
 The programs around the library (tests/, bench/, tools/, examples/) follow
 the rules README.md's "Layout" states for them.
 
@@ -47,6 +49,9 @@ emmintrin.h
 gtest/gtest.h benchmark/benchmark.h ini.h SimpleIni.h qxres.h
 """.split())
 
+# The fault and test seams, which only the shared front of platform/ calls.
+SEAMS = {"platform/fault.h", "platform/test_roots.h"}
+
 # The entry points of qxres-check take the command line from the system.
 TOOL_ENTRY_POINTS = {"tools/main_posix.cpp", "tools/main_win32.cpp"}
 
@@ -85,6 +90,8 @@ def violations(path, includes):
             out.append((line, name, "a library file includes headers by their module path"))
         elif target == "api" and mod != "api":
             out.append((line, name, "only api/ includes api/"))
+        elif path.startswith(("platform/posix/", "platform/win32/")) and name in SEAMS:
+            out.append((line, name, "the seams are the front's: an OS file holds system calls"))
         elif target != mod and RANK[target] >= RANK[mod]:
             out.append((line, name, "%s/ does not include %s/ (only modules below it)" %
                         (mod, target)))
@@ -116,6 +123,9 @@ def self_test():
         ("api/controller.cpp", '"api/qxres.h"', True),
         ("loader/text_decoder.cpp", '"text_decoder.h"', False),
         ("platform/win32/file.cpp", "<windows.h>", True),
+        ("platform/win32/file.cpp", '"platform/os.h"', True),
+        ("platform/posix/file.cpp", '"platform/fault.h"', False),
+        ("platform/file.cpp", '"platform/fault.h"', True),
         ("loader/text_decoder.cpp", "<windows.h>", False),
         ("util/utf.cpp", "<unistd.h>", False),
         ("util/utf.cpp", "<cstring>", True),
