@@ -47,7 +47,7 @@ Result Ours(const std::string& folder) {
     const int32_t r = c->SetResourceInfo(qx::kTypeLanguage, 1);
     Result out{Clock::now() - start, 0};
     if (r != qx::kOk) Fail("SetResourceInfo failed on " + DataPath(folder));
-    out.entries = c->Table.size();
+    out.entries = c->table().size();
     static_cast<void>(c.release());  // the process ends right after: its pages go with it
     return out;
 }

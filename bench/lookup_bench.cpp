@@ -46,7 +46,7 @@ struct Fixture {
             hetero.insert(p);
             hashed.insert(p);
         }
-        if (ours->Table.size() != keys.size() || map.size() != keys.size())
+        if (ours->table().size() != keys.size() || map.size() != keys.size())
             Fail("the table and the key list disagree");
     }
 };
@@ -176,7 +176,7 @@ struct ScaleFixture {
                 Fail(folder + " does not hold the 2,000-entry file's entries");
             keys.push_back(small[i].first);
         }
-        if (ours->Table.size() != static_cast<size_t>(entries) || hetero.size() != ours->Table.size())
+        if (ours->table().size() != static_cast<size_t>(entries) || hetero.size() != ours->table().size())
             Fail("the tables of " + folder + " disagree");
     }
 };
@@ -246,7 +246,7 @@ void Memory_Ours(benchmark::State& state) {
             Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
         c->SetResourceInfo(qx::kTypeLanguage, 1);
         held = Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse()) - base;
-        table_bytes = c->Table.bytes_held();
+        table_bytes = c->table().bytes_held();
     }
     state.counters["heap_bytes"] = static_cast<double>(held);
     state.counters["arena_bytes"] = static_cast<double>(table_bytes);

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx {
 

@@ -1,57 +1,21 @@
-// StrStrAllLang and WcscmpAllLang: does a text contain, or equal, a key's
-// value in any of the nine languages?
-#include <cstring>
+#include "match/all_language.h"
 
-#include "api/controller.h"
-#include "lookup/profile_string_reader.h"
+#include "platform/path.h"
+#include "profile/profile_string_reader.h"
+#include "util/result_codes.h"
 
 namespace qx {
 
 namespace {
-// Cache keys are the key and a three-letter suffix in 260 units.
+// A usable key leaves room for a three-letter language suffix in 259 units.
 constexpr size_t kMaxMatchKeyUnits = platform::kMaxPathUnits - 1 - 3;
-}  // namespace
-
-const uint32_t* AllLanguageCache::Probe(WView key, uint32_t hash) const {
-    if (capacity_ == 0) return nullptr;
-    const size_t mask = capacity_ - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const uint32_t at = slots_[i];
-        if (!at) return &slots_[i];
-        const Entry& e = entries_[at - 1];
-        if (e.hash == hash && WView(e.key) == key) return &slots_[i];
-    }
-}
-
-void AllLanguageCache::Rehash(size_t capacity) {
-    std::unique_ptr<uint32_t[]> slots(new uint32_t[capacity]());
-    const size_t mask = capacity - 1;
-    for (size_t n = 0; n < entries_.size(); ++n) {
-        size_t i = entries_[n].hash & mask;
-        while (slots[i]) i = (i + 1) & mask;
-        slots[i] = static_cast<uint32_t>(n + 1);
-    }
-    slots_ = std::move(slots);
-    capacity_ = capacity;
-}
-
-AllLanguageCache::Values& AllLanguageCache::Slot(WView key) {
-    const uint32_t hash = StringTable::Hash(key);
-    if (const uint32_t* at = Probe(key, hash); at && *at) return entries_[*at - 1].values;
-    // At most 70 % of the slots in use, as in the StringTable.
-    if ((entries_.size() + 1) * 10 > capacity_ * 7) Rehash(capacity_ ? capacity_ * 2 : 16);
-    entries_.push_back(Entry{std::u16string(key), hash, Values{}});
-    // The probe ends on the free slot the key belongs in.
-    *const_cast<uint32_t*>(Probe(key, hash)) = static_cast<uint32_t>(entries_.size());
-    return entries_.back().values;
-}
 
 // Runs the cache pass, then the file pass over the languages not yet cached,
 // each in ascending order; `test` sees each value and returns true on a hit.
 template <class Test>
-bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test test) {
+bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
     const WView k(key);
-    const AllLanguageCache::Values* cached = Cache.Find(k);
+    const AllLanguageCache::Values* cached = in.cache.Find(k);
     if (cached) {
         for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
             if (cached->Has(lang) && test(cached->Get(lang))) return true;
@@ -63,18 +27,18 @@ bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test
     for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang) {
         if (cached && cached->Has(lang)) continue;
         char16_t path[platform::kMaxPathUnits] = {};
-        ResourcePathBuilder(type, lang, path);
+        in.files.PathOf(lang, path);
         platform::Utf8Decoded value;
         platform::FileResult file = platform::FileResult::kAbsent;
         // A language whose read yields no text is kept as the empty value, so
         // that it is not read again; one whose file exists but could not be
         // read is tested as empty and read again by the next call.
         const WView v =
-            key_converted && ProfileStringReader(Profile, path, narrow_key, nullptr, value, file)
+            key_converted && ProfileStringReader(in.profile, path, narrow_key, nullptr, value, file)
                 ? WView(value.c_str(), value.size())
                 : WView(u"");
         if (file != platform::FileResult::kFailed) {
-            if (!slot) slot = &Cache.Slot(k);
+            if (!slot) slot = &in.cache.Slot(k);
             slot->Set(lang, v);
         }
         if (test(v)) return true;
@@ -82,8 +46,10 @@ bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test
     return false;
 }
 
-const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, const char16_t* key,
-                                                      int32_t type) {
+}  // namespace
+
+const char16_t* AllLanguageSearch(const MatchSources& in, const char16_t* text,
+                                  const char16_t* key) {
     if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return nullptr;
     const char16_t* hit = nullptr;
     // Which units the text holds, folded to 64 bits: a value with a unit the
@@ -95,7 +61,7 @@ const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, cons
     // An empty value (a file that lacks the key) never matches: it would
     // otherwise match every text at its first character. A value longer
     // than the text cannot stand in it.
-    AllLanguagePass(key, type, [&](WView value) {
+    AllLanguagePass(in, key, [&](WView value) {
         if (value.empty() || value.size() > text_len) return false;
         if (!holds(value.front()) || !holds(value.back()) || !holds(value[value.size() / 2]))
             return false;
@@ -107,11 +73,10 @@ const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, cons
     return hit;
 }
 
-int32_t ResourceController::AllLanguageComparison(const char16_t* text, const char16_t* key,
-                                                  int32_t type) {
+int32_t AllLanguageComparison(const MatchSources& in, const char16_t* text, const char16_t* key) {
     if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return kNullArgument;
     const WView t(text);
-    return AllLanguagePass(key, type, [&](WView value) { return value == t; }) ? kMatched : kOk;
+    return AllLanguagePass(in, key, [&](WView value) { return value == t; }) ? kMatched : kOk;
 }
 
 }  // namespace qx

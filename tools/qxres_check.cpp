@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "tools/check.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
@@ -52,7 +53,7 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
             out << kUsage;
             return 0;
         } else {
-            err << "qxres-check: unknown option " << Utf8(a) << "\n\n" << kUsage;
+            err << "qxres-check: unknown option " << qx::ToUtf8(a) << "\n\n" << kUsage;
             return kUsageStatus;
         }
     }
@@ -76,7 +77,7 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
             err << "qxres-check: reading " << t.name << " (" << index + 1 << "/" << count << ")\n";
         };
 
-    const Report report = Check(targets, folder ? Utf8(paths[0]) : std::string(), progress);
+    const Report report = Check(targets, folder ? qx::ToUtf8(paths[0]) : std::string(), progress);
     out << (json ? FormatJson(report, options) : FormatText(report, options));
     out.flush();
     return ExitStatus(report, options.strict);

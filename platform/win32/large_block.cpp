@@ -2,20 +2,18 @@
 // host seldom has, and the heap's fresh pages are cheap enough.
 #include <new>
 
-#include "platform/large_block.h"
+#include "platform/os.h"
 
-namespace qx::platform {
+namespace qx::platform::os {
 
-void* AllocateLarge(size_t bytes) {
-    return ::operator new(bytes, std::align_val_t(64));
+bool MapsLargeBlocks() {
+    return false;
 }
 
-void FreeLarge(void* block, size_t) noexcept {
-    if (block) ::operator delete(block, std::align_val_t(64));
+void* MapLarge(size_t) {
+    throw std::bad_alloc();  // never asked: MapsLargeBlocks() is false
 }
 
-size_t MappedBytesInUse() noexcept {
-    return 0;
-}
+void UnmapLarge(void*, size_t) noexcept {}
 
-}  // namespace qx::platform
+}  // namespace qx::platform::os

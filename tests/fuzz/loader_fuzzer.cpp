@@ -10,6 +10,8 @@
 #include "fuzz_support.h"
 #include "loader/line_reader.h"
 #include "loader/resource_file_loader.h"
+#include "loader/split_entry.h"
+#include "loader/text_decoder.h"
 #include "loader/string_table.h"
 
 namespace {

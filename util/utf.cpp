@@ -1,5 +1,5 @@
 // UTF-8 <-> UTF-16 without any system service.
-#include "platform/codepage.h"
+#include "util/utf.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,9 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/fault.h"
-
-namespace qx::platform {
+namespace qx {
 
 namespace {
 
@@ -168,21 +166,16 @@ size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity)
     return n;
 }
 
-// One decoder for a value on both builds, the loader's: the system's UTF-8
-// converter counts ill-formed bytes differently and merges a cut sequence
-// with the terminator.
-bool Utf8Decoded::Decode(const char* source, size_t bytes) {
-    if (FaultHit(Fault::kConversion)) return false;
-    const size_t need = Utf8ToUtf16(source, bytes, inline_, kInlineUnits) + 1;
-    data_ = inline_;
-    if (need > kInlineUnits) {
-        heap_.reset(new char16_t[need]);
-        data_ = heap_.get();
-        Utf8ToUtf16(source, bytes, data_, need);
-    }
-    data_[need - 1] = 0;
-    size_ = need - 1;
-    return true;
+std::u16string ToUtf16(std::string_view utf8) {
+    std::u16string out(Utf8ToUtf16(utf8.data(), utf8.size(), nullptr, 0), u'\0');
+    Utf8ToUtf16(utf8.data(), utf8.size(), out.data(), out.size());
+    return out;
 }
 
-}  // namespace qx::platform
+std::string ToUtf8(std::u16string_view utf16) {
+    std::string out(Utf16ToUtf8(utf16.data(), utf16.size(), nullptr, 0), '\0');
+    Utf16ToUtf8(utf16.data(), utf16.size(), out.data(), out.size());
+    return out;
+}
+
+}  // namespace qx
