@@ -3,24 +3,26 @@
 #pragma once
 #include <cstdint>
 
+#include "api/qxres.h"
+#include "match/all_language_cache.h"
+#include "util/result_codes.h"
+
 namespace qx {
 
-enum : int32_t {
-    kOk = 0,
-    kNotLoaded = 1,
-    kMatched = 1,
-    kNullArgument = 66,
-    kInvalidCode = 15016,
-    kKeyNotFound = 16000,
-    kBufferTooSmall = 16003,
-};
+static_assert(kOk == QXRES_OK && kNotLoaded == QXRES_NOT_LOADED && kMatched == QXRES_MATCHED &&
+                  kNullArgument == QXRES_NULL_ARGUMENT && kInvalidCode == QXRES_INVALID_CODE &&
+                  kKeyNotFound == QXRES_KEY_NOT_FOUND && kBufferTooSmall == QXRES_BUFFER_TOO_SMALL,
+              "the modules' results are the public ones");
+static_assert(kFirstLanguage == QXRES_LANG_KOREAN &&
+                  kLastLanguage == QXRES_LANG_CHINESE_TRADITIONAL,
+              "the matching runs over the nine public languages");
 
-constexpr int32_t kTypeLanguage = 1;  // the one type that selects a language's own file
+constexpr int32_t kTypeLanguage = QXRES_TYPE_LANGUAGE;  // the one type that selects a language's own file
 
-// 0 for one of the ten valid resource types, else kInvalidCode.
-int32_t ResourceTypeValidator(int32_t type);
-// 0 for 0..9 (a signed test), else kInvalidCode.
-int32_t LanguageCodeValidator(int32_t language);
+// True for one of the ten valid resource types.
+bool ResourceTypeValidator(int32_t type);
+// True for 0..9 (a signed test).
+bool LanguageCodeValidator(int32_t language);
 
 struct Language {
     const char16_t* file_name;
@@ -29,8 +31,5 @@ struct Language {
 
 // Code 0 and every code outside 1..9 answer as Korean.
 const Language& LanguageCatalogue(int32_t code);
-
-constexpr int32_t kFirstLanguage = 1;
-constexpr int32_t kLastLanguage = 9;
 
 }  // namespace qx

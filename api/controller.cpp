@@ -3,45 +3,25 @@
 #include <cstring>
 #include <new>
 
-#include "api/default_folder.h"
+#include "api/resource_path.h"
 #include "loader/resource_file_loader.h"
+#include "lookup/direct_lookup.h"
+#include "lookup/table_lookup.h"
 #include "platform/lifetime.h"
 
 namespace qx {
 
-int32_t ResourceTypeValidator(int32_t type) {
-    switch (type) {
-        case 1:
-        case 2:
-        case 4:
-        case 8:
-        case 16:
-        case 32:
-        case 256:
-        case 512:
-        case 768:
-        case 4096:
-            return 0;
-        default:
-            return kInvalidCode;
-    }
-}
-
-int32_t LanguageCodeValidator(int32_t language) {
-    return language >= 0 && language <= 9 ? 0 : kInvalidCode;
-}
-
-const Language& LanguageCatalogue(int32_t code) {
-    static const Language kCatalogue[] = {
-        {u"QXResKor.ini", u"KOR"}, {u"QXResKor.ini", u"KOR"}, {u"QXResJpn.ini", u"JPN"},
-        {u"QXResEng.ini", u"ENG"}, {u"QXResChn.ini", u"CHN"}, {u"QXResDeu.ini", u"DEU"},
-        {u"QXResRus.ini", u"RUS"}, {u"QXResFra.ini", u"FRA"}, {u"QXResCze.ini", u"CZE"},
-        {u"QXResCht.ini", u"CHT"},
-    };
-    return kCatalogue[(code >= 0 && code <= 9) ? code : 0];
-}
-
 namespace {
+
+// The files of one resource type in the controller's folder.
+struct TypeFiles {
+    ResourceController* controller;
+    int32_t type;
+    static void PathOf(const void* context, int32_t language, char16_t* out) {
+        const auto* files = static_cast<const TypeFiles*>(context);
+        files->controller->ResourcePathBuilder(files->type, language, out);
+    }
+};
 
 // Storage of its own rather than a static object, whose destructor would run
 // at exit before the exit handlers that a host registered before its first
@@ -70,10 +50,6 @@ ResourceController* Controller() {
     return g_life == Life::kLive ? Built() : nullptr;
 }
 
-bool IsTitleKey(const char16_t* key) {
-    return StrStr(key, u"TITLE") != nullptr;
-}
-
 int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t count) {
     if (!path || count == 0) return kNullArgument;
     // A path that does not fit is refused and the folder set before kept: a
@@ -87,30 +63,52 @@ int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t
 }
 
 int32_t ResourceController::ResourcePathBuilder(int32_t type, int32_t language, char16_t* out) {
-    if (!out) return kBufferTooSmall;
-    if (type != kTypeLanguage) {
-        platform::PathAppend(out, u"QXResKor.ini");
-        return kOk;
-    }
-    char16_t folder[platform::kMaxPathUnits] = {};
-    if (ResourceFolder[0])
-        std::memcpy(folder, ResourceFolder, sizeof folder);
-    else
-        DefaultFolderResolver(folder, platform::kMaxPathUnits);
-    std::memcpy(out, folder, sizeof folder);
-    platform::PathAppend(out, LanguageCatalogue(language).file_name);
-    return kOk;
+    return qx::ResourcePathBuilder(ResourceFolder, type, language, out);
 }
 
 int32_t ResourceController::SetResourceInfo(int32_t type, int32_t language) {
-    if (ResourceTypeValidator(type) != 0) return kInvalidCode;
-    if (LanguageCodeValidator(language) != 0) return kInvalidCode;
+    if (!ResourceTypeValidator(type)) return kInvalidCode;
+    if (!LanguageCodeValidator(language)) return kInvalidCode;
     CurrentResourceType = type;
     char16_t path[platform::kMaxPathUnits] = {};
     ResourcePathBuilder(type, language, path);
     // An empty path (one that would not fit) opens nothing.
     if (!path[0]) return kNotLoaded;
-    return ResourceFileLoader(Table, path) == 0 ? kOk : kNotLoaded;
+    return ResourceFileLoader(Table, path) == kLoadOk ? kOk : kNotLoaded;
+}
+
+int32_t ResourceController::GetResource(const char16_t* key, char16_t* buffer, uint32_t count) {
+    return TableLookup(Table, TitleBuffer, key, buffer, count);
+}
+
+const char16_t* ResourceController::GetResourceByKey(const char16_t* key) {
+    return TableLookupByKey(Table, TitleBuffer, key, true);
+}
+
+const char16_t* ResourceController::GetResourceByKeyEX(const char16_t* key) {
+    return TableLookupByKey(Table, TitleBuffer, key, false);
+}
+
+int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const char16_t* key,
+                                          char16_t* buffer, int32_t count) {
+    if (!ResourceTypeValidator(type)) return kBufferTooSmall;
+    if (!LanguageCodeValidator(language)) return kInvalidCode;
+    if (!key || !buffer) return kNullArgument;
+    char16_t path[platform::kMaxPathUnits] = {};
+    ResourcePathBuilder(type, language, path);
+    return DirectLookup(Profile, path, Table, TitleBuffer, key, buffer, count);
+}
+
+const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, const char16_t* key,
+                                                      int32_t type) {
+    const TypeFiles files{this, type};
+    return qx::AllLanguageSearch({Cache, Profile, {&TypeFiles::PathOf, &files}}, text, key);
+}
+
+int32_t ResourceController::AllLanguageComparison(const char16_t* text, const char16_t* key,
+                                                  int32_t type) {
+    const TypeFiles files{this, type};
+    return qx::AllLanguageComparison({Cache, Profile, {&TypeFiles::PathOf, &files}}, text, key);
 }
 
 }  // namespace qx

@@ -4,7 +4,7 @@
 
 #include "platform/path.h"
 #include "platform/registry.h"
-#include "platform/wide.h"
+#include "util/wide.h"
 #include "platform/windows_directory.h"
 
 namespace qx {

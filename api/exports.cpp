@@ -35,10 +35,8 @@ using C = qx::ResourceController;
 
 }  // namespace
 
-// The failure results are ones each function's own table has: SetResourceInfo
-// 1, GetResourceEX 1, pointers null, the rest 66 -- except the comparisons,
-// which answer 0 (no match) so that a host testing the result for truth never
-// takes the failure for a match.
+// Each failure result is the one api/qxres.h gives the function for memory
+// exhaustion and for a late call.
 
 extern "C" {
 

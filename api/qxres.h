@@ -21,14 +21,13 @@
  * included, from one thread at a time.
  *
  * Nothing but the documented results leaves a function: no exception, no
- * message, no log.
+ * message, no log. When memory runs out, each function gives the failure
+ * its own results list under "Memory exhausted".
  *
  * Late calls: the state lives until the library leaves the process, so a
  * host's exit handlers may call in. A call that comes after the library has
- * released its state (Linux: after its finaliser has run) gets one fixed
- * failure per function and writes nothing: SetResourceInfo and GetResourceEX
- * QXRES_NOT_LOADED, SetResourceFolderPath and GetResource
- * QXRES_NULL_ARGUMENT, pointers null, WcscmpAllLang* QXRES_OK.
+ * released its state (Linux: after its finaliser has run) gets the result
+ * its function lists under "Memory exhausted", and writes nothing.
  */
 #ifndef QXRES_H
 #define QXRES_H
@@ -119,7 +118,8 @@ enum {
  *   QXRES_OK             the folder is set.
  *   QXRES_NULL_ARGUMENT  path is null, count is 0, or the path with its
  *                        terminator does not fit count or 260 characters;
- *                        the folder set before stays. */
+ *                        the folder set before stays.
+ * Memory exhausted: QXRES_NULL_ARGUMENT. */
 QXRES_API int32_t SetResourceFolderPath(const qxres_wchar *path, uint32_t count);
 
 /* Selects a resource type and a language and adds that file's entries to the
@@ -134,7 +134,8 @@ QXRES_API int32_t SetResourceFolderPath(const qxres_wchar *path, uint32_t count)
  *                       open for writing by another program on Windows, begins
  *                       with FE FF, or its path would exceed 259 characters);
  *                       the type is stored all the same, the table unchanged.
- *   QXRES_INVALID_CODE  the type or the language is not valid; nothing changes. */
+ *   QXRES_INVALID_CODE  the type or the language is not valid; nothing changes.
+ * Memory exhausted: QXRES_NOT_LOADED. */
 QXRES_API int32_t SetResourceInfo(int32_t type, int32_t language);
 
 /* ---- Lookups in the loaded table ----------------------------------------
@@ -154,7 +155,8 @@ QXRES_API int32_t SetResourceInfo(int32_t type, int32_t language);
  *                           (buffer untouched); or the text with its
  *                           terminator does not fit (buffer cleared for count
  *                           characters). A plain value needs count >= length+2:
- *                           the last character of the buffer is never written. */
+ *                           the last character of the buffer is never written.
+ * Memory exhausted: QXRES_NULL_ARGUMENT. */
 QXRES_API int32_t GetResource(const qxres_wchar *key, qxres_wchar *buffer, uint32_t count);
 
 /* Returns the string of key, or the caller's own key pointer when the key is
@@ -166,7 +168,8 @@ QXRES_API int32_t GetResource(const qxres_wchar *key, qxres_wchar *buffer, uint3
  * empty) title buffer. */
 QXRES_API const qxres_wchar *GetResourceByKey(const qxres_wchar *key);
 
-/* As GetResourceByKey, but returns null for an absent key. */
+/* As GetResourceByKey, but returns null for an absent key.
+ * Memory exhausted (both): null. */
 QXRES_API const qxres_wchar *GetResourceByKeyEX(const qxres_wchar *key);
 
 /* ---- Direct read of one language's file ----------------------------------
@@ -186,7 +189,8 @@ QXRES_API const qxres_wchar *GetResourceByKeyEX(const qxres_wchar *key);
  *   QXRES_BUFFER_TOO_SMALL  the text with its terminator does not fit count
  *                           (count characters cleared; nothing written for a
  *                           count of 0 or less);
- *   QXRES_OK                the buffer holds the text, zero-filled to count. */
+ *   QXRES_OK                the buffer holds the text, zero-filled to count.
+ * Memory exhausted: QXRES_NOT_LOADED. */
 QXRES_API int32_t GetResourceEX(int32_t type, int32_t language, const qxres_wchar *key,
                                 qxres_wchar *buffer, int32_t count);
 
@@ -201,7 +205,8 @@ QXRES_API int32_t GetResourceEX(int32_t type, int32_t language, const qxres_wcha
 /* Returns the address, inside text, of the first occurrence of the key's value
  * in the first language that occurs in text; null when none does, when text or
  * key is null, or for an unusable key. A language whose file lacks the key
- * (empty value) never matches. The pointer points into the caller's text. */
+ * (empty value) never matches. The pointer points into the caller's text.
+ * Memory exhausted: null. */
 QXRES_API const qxres_wchar *StrStrAllLang(const qxres_wchar *text, const qxres_wchar *key);
 QXRES_API const qxres_wchar *StrStrAllLangEX(const qxres_wchar *text, const qxres_wchar *key,
                                              int32_t type);
@@ -210,7 +215,9 @@ QXRES_API const qxres_wchar *StrStrAllLangEX(const qxres_wchar *text, const qxre
  * key's value in some language (an empty text equals the empty value of a
  * language whose file lacks the key); QXRES_OK (0) when none does;
  * QXRES_NULL_ARGUMENT (66) when text or key is null or the key is unusable.
- * Note that 66 is non-zero too: compare with QXRES_MATCHED. */
+ * Note that 66 is non-zero too: compare with QXRES_MATCHED.
+ * Memory exhausted: QXRES_OK, so that a host testing the result for truth
+ * never takes the failure for a match. */
 QXRES_API int32_t WcscmpAllLang(const qxres_wchar *text, const qxres_wchar *key);
 QXRES_API int32_t WcscmpAllLangEX(const qxres_wchar *text, const qxres_wchar *key, int32_t type);
 

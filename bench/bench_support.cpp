@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/codepage.h"
+#include "util/utf.h"
 
 #if defined(QXRES_BENCH_HAVE_INIH)
 #include <ini.h>
@@ -20,9 +20,7 @@
 namespace qxbench {
 
 std::u16string U16(const char* utf8, size_t bytes) {
-    std::u16string out(bytes, u'\0');  // UTF-8 never needs more units than bytes
-    out.resize(qx::platform::Utf8ToUtf16(utf8, bytes, &out[0], out.size()));
-    return out;
+    return qx::ToUtf16(std::string_view(utf8, bytes));
 }
 
 std::string ReadBytes(const std::string& path) {

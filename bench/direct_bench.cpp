@@ -84,7 +84,7 @@ void Direct_Ours_Unchanged(benchmark::State& state) {
     char16_t buffer[kBufferUnits];
     if (c->GetResourceEX(1, kEnglish, f.wide[0].c_str(), buffer, kBufferUnits) != qx::kOk)
         Fail("GetResourceEX failed on " + f.path);
-    const uint64_t reads = c->Profile.stats().file_reads;
+    const uint64_t reads = c->profile().stats().file_reads;
     const uint64_t before = Heap().allocations;
     size_t i = 0;
     for (auto _ : state) {
@@ -92,14 +92,14 @@ void Direct_Ours_Unchanged(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
         if (++i == f.wide.size()) i = 0;
     }
-    ReportPerCall(state, before, c->Profile.stats().file_reads - reads, true);
+    ReportPerCall(state, before, c->profile().stats().file_reads - reads, true);
 }
 
 void Direct_Ours_AfterRewrite(benchmark::State& state) {
     Fixture& f = Data();
     auto c = FreshController();
     char16_t buffer[kBufferUnits];
-    const uint64_t reads = c->Profile.stats().file_reads;
+    const uint64_t reads = c->profile().stats().file_reads;
     uint64_t allocations = 0;
     size_t i = 0;
     for (auto _ : state) {
@@ -117,7 +117,7 @@ void Direct_Ours_AfterRewrite(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["allocs_per_call"] = static_cast<double>(allocations) / n;
     state.counters["file_reads_per_call"] =
-        static_cast<double>(c->Profile.stats().file_reads - reads) / n;
+        static_cast<double>(c->profile().stats().file_reads - reads) / n;
     MakeOld();
 }
 

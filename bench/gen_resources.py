@@ -5,6 +5,9 @@ Layout of OUT (all deterministic, seeded):
   load2k/QXResKor.ini          2,000 entries, UTF-8 with EF BB BF
   load20k/QXResKor.ini        20,000 entries, UTF-8 with EF BB BF
   load20k_utf16/QXResKor.ini  the same text as UTF-16LE with FF FE
+  load200k/QXResKor.ini      200,000 entries, UTF-8 with EF BB BF: the 20,000
+                             entries (so also the 2,000) with the same values,
+                             and 180,000 more, shuffled together
   lang/QXRes???.ini           nine languages, the same 20,000 keys, UTF-8 with EF BB BF
   direct/QXResEng.ini         about 1 MB of plain ASCII
   keys20k.txt, keys_direct.txt  the keys of load20k and direct, one a line, in file order
@@ -55,8 +58,20 @@ LATIN_ACCENTS = list("äöüßéèêàçôûëïœáčďěňřšťůýž")
 ESCAPES = ["\\n", "\\t", "\\\\", "\\\"", "\\'"]
 
 
+# random.choice and randint spend most of their time in checks; these draw the
+# same kind of numbers from rng.random() alone, which keeps the build quick.
+def pick(rng, seq):
+    return seq[int(rng.random() * len(seq))]
+
+
+def between(rng, lo, hi):
+    return lo + int(rng.random() * (hi - lo + 1))
+
+
 def words_of(rng, pool, lo, hi):
-    return "".join(rng.choice(pool) for _ in range(rng.randint(lo, hi)))
+    r = rng.random
+    n = len(pool)
+    return "".join([pool[int(r() * n)] for _ in range(between(rng, lo, hi))])
 
 
 def value_text(rng, script, length):
@@ -65,9 +80,9 @@ def value_text(rng, script, length):
     n = 0
     while n < length:
         if script == "eng":
-            w = rng.choice(ENGLISH)
+            w = pick(rng, ENGLISH)
         elif script == "kor":
-            w = words_of(rng, HANGUL, 1, 4) if rng.random() < 0.85 else rng.choice(ENGLISH)
+            w = words_of(rng, HANGUL, 1, 4) if rng.random() < 0.85 else pick(rng, ENGLISH)
         elif script == "jpn":
             w = words_of(rng, KANA, 2, 5) + (words_of(rng, KANJI, 1, 2) if rng.random() < 0.5 else "")
         elif script == "chn":
@@ -75,18 +90,18 @@ def value_text(rng, script, length):
         elif script == "rus":
             w = words_of(rng, CYRILLIC, 3, 9)
         else:  # Latin scripts with their accents
-            w = rng.choice(ENGLISH)
+            w = pick(rng, ENGLISH)
             if rng.random() < 0.4:
-                i = rng.randrange(len(w))
-                w = w[:i] + rng.choice(LATIN_ACCENTS) + w[i + 1:]
+                i = int(rng.random() * len(w))
+                w = w[:i] + pick(rng, LATIN_ACCENTS) + w[i + 1:]
         parts.append(w)
         n += len(w) + 1
     text = " ".join(parts)[:length].strip()
     if rng.random() < 0.08:  # a few formatting placeholders
         text = (text[: max(0, length - 3)] + " %s")[:length]
     if rng.random() < 0.10:  # some backslash escapes
-        e = rng.choice(ESCAPES)
-        at = rng.randrange(len(text) + 1)
+        e = pick(rng, ESCAPES)
+        at = between(rng, 0, len(text))
         text = (text[:at] + e + text[at:])[:length]
     text = text.strip()
     while len(text) < 5:
@@ -100,8 +115,8 @@ def make_keys(rng, count, taken=None):
     taken = set() if taken is None else taken
     keys = []
     while len(keys) < count:
-        k = "_".join([rng.choice(KEY_PREFIXES)] +
-                     [rng.choice(KEY_WORDS) for _ in range(rng.randint(1, 4))])
+        k = "_".join([pick(rng, KEY_PREFIXES)] +
+                     [pick(rng, KEY_WORDS) for _ in range(between(rng, 1, 4))])
         if k in taken:
             continue
         taken.add(k)
@@ -115,9 +130,9 @@ def layout(rng, title, entries):
              "[STRINGTABLE]"]
     i = 0
     while i < len(entries):
-        group = rng.randint(8, 40)
+        group = between(rng, 8, 40)
         lines.append("")
-        lines.append("; ---- %s ----" % rng.choice(KEY_WORDS).lower())
+        lines.append("; ---- %s ----" % pick(rng, KEY_WORDS).lower())
         for k, v in entries[i:i + group]:
             lines.append("%s=%s" % (k, v))
         i += group
@@ -152,7 +167,7 @@ def main():
     rng = random.Random(SEED)
 
     keys = ["PRODUCT_NAME"] + make_keys(rng, 19999)
-    entries = [(k, value_text(rng, mixed_script(rng), rng.randint(5, 120))) for k in keys]
+    entries = [(k, value_text(rng, mixed_script(rng), between(rng, 5, 120))) for k in keys]
     entries[0] = ("PRODUCT_NAME", "QX Office")
     text20k = layout(rng, "resource strings, 20,000 entries", entries)
     write(os.path.join(out, "load20k", "QXResKor.ini"), text20k, "utf-8-bom")
@@ -161,9 +176,18 @@ def main():
           layout(rng, "resource strings, 2,000 entries", entries[:2000]), "utf-8-bom")
     with open(os.path.join(out, "keys20k.txt"), "w") as f:
         f.write("\n".join(keys) + "\n")
+    # A superset, so that the smaller tables' keys can be asked of it too. Its
+    # own generator, so the other files do not depend on it.
+    big = random.Random(SEED + 200000)
+    more = make_keys(big, 180000, set(keys))
+    entries200k = entries + [(k, value_text(big, mixed_script(big), between(big, 5, 120)))
+                             for k in more]
+    big.shuffle(entries200k)
+    write(os.path.join(out, "load200k", "QXResKor.ini"),
+          layout(big, "resource strings, 200,000 entries", entries200k), "utf-8-bom")
 
     for name, script in LANGS:
-        lang_entries = [(k, value_text(rng, script, rng.randint(5, 120))) for k in keys]
+        lang_entries = [(k, value_text(rng, script, between(rng, 5, 120))) for k in keys]
         write(os.path.join(out, "lang", "QXRes%s.ini" % name),
               layout(rng, "resource strings, language %s" % name, lang_entries), "utf-8-bom")
 
@@ -174,7 +198,7 @@ def main():
     taken = set()
     while size < 1024 * 1024:
         k = make_keys(rng, 1, taken)[0]
-        v = value_text(rng, "eng", rng.randint(5, 120))
+        v = value_text(rng, "eng", between(rng, 5, 120))
         direct_keys.append(k)
         direct_entries.append((k, v))
         size += len(k) + len(v) + 3

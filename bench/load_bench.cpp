@@ -42,7 +42,7 @@ void LoadOurs(benchmark::State& state, bool utf16) {
         const int32_t r = c->SetResourceInfo(qx::kTypeLanguage, 1);
         state.PauseTiming();
         if (r != qx::kOk) Fail("SetResourceInfo failed on " + DataPath(file));
-        entries = c->Table.size();
+        entries = c->table().size();
         c.reset();
         state.ResumeTiming();
     }

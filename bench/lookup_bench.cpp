@@ -1,7 +1,9 @@
 // Lookups in the 20,000-entry table on keys in random order: GetResource and
 // GetResourceByKey against std::map and std::unordered_map answering the same
-// keys, with heap allocations counted per call. Also the heap a loaded table
-// holds against the size of the file's UTF-16LE form.
+// keys, with heap allocations counted per call. The same 2,000 keys asked of
+// tables of 2,000, 20,000 and 200,000 entries, so that only the table's size
+// differs. Also the heap a loaded table holds against the size of the file's
+// UTF-16LE form.
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "alloc_count.h"
 #include "api/controller.h"
+#include "platform/large_block.h"
 #include "bench_api.h"
 #include "bench_support.h"
 
@@ -19,7 +22,10 @@ namespace {
 
 using namespace qxbench;
 
-constexpr uint32_t kBufferUnits = 256;  // a host's usual buffer; values are at most 120
+constexpr uint32_t kBufferUnits = 2048;  // a host's fixed buffer; values are at most 120
+// Enough for any value, and small: the 4 KB the fixed buffer's clearing
+// costs on every call would hide how the table itself scales.
+constexpr uint32_t kScaleBufferUnits = 256;
 
 struct Fixture {
     std::unique_ptr<qx::ResourceController> ours;
@@ -40,7 +46,7 @@ struct Fixture {
             hetero.insert(p);
             hashed.insert(p);
         }
-        if (ours->Table.size() != keys.size() || map.size() != keys.size())
+        if (ours->table().size() != keys.size() || map.size() != keys.size())
             Fail("the table and the key list disagree");
     }
 };
@@ -145,6 +151,87 @@ void Lookup_UnorderedMap(benchmark::State& state) {
     });
 }
 
+// The 2,000-entry file's keys, which the larger files hold with the same
+// values, asked in a fixed random order of tables of each size.
+struct ScaleFixture {
+    std::unique_ptr<qx::ResourceController> ours;
+    std::vector<std::u16string> keys;
+    std::map<std::u16string, std::u16string, std::less<>> hetero;
+    std::unordered_map<std::u16string, std::u16string> hashed;
+
+    explicit ScaleFixture(int64_t entries) {
+        const std::string folder = entries == 2000 ? "load2k" : entries == 20000 ? "load20k" : "load200k";
+        const std::u16string path = U16(DataPath(folder));
+        ours = std::make_unique<qx::ResourceController>();
+        ours->SetResourceFolderPath(path.c_str(), qx::platform::kMaxPathUnits);
+        if (ours->SetResourceInfo(qx::kTypeLanguage, 1) != qx::kOk) Fail("cannot load " + folder);
+        for (const auto& p : PairsInFileOrder(DataPath(folder + "/QXResKor.ini"))) {
+            hetero.insert(p);
+            hashed.insert(p);
+        }
+        const U16Pairs small = PairsInFileOrder(DataPath(kFile2k));
+        for (size_t i : Shuffled(small.size(), 0x2000)) {
+            auto it = hetero.find(small[i].first);
+            if (it == hetero.end() || it->second != small[i].second)
+                Fail(folder + " does not hold the 2,000-entry file's entries");
+            keys.push_back(small[i].first);
+        }
+        if (ours->table().size() != static_cast<size_t>(entries) || hetero.size() != ours->table().size())
+            Fail("the tables of " + folder + " disagree");
+    }
+};
+
+ScaleFixture& ScaleData(int64_t entries) {
+    static std::map<int64_t, std::unique_ptr<ScaleFixture>> fixtures;
+    auto& f = fixtures[entries];
+    if (!f) f = std::make_unique<ScaleFixture>(entries);
+    return *f;
+}
+
+template <class Call>
+void OverScaleKeys(benchmark::State& state, const ScaleFixture& f, Call call) {
+    std::vector<const char16_t*> keys;
+    for (const auto& k : f.keys) keys.push_back(k.c_str());
+    size_t i = 0;
+    const uint64_t before = Heap().allocations;
+    for (auto _ : state) {
+        call(keys[i]);
+        if (++i == keys.size()) i = 0;
+    }
+    state.counters["allocs_per_call"] =
+        static_cast<double>(Heap().allocations - before) / static_cast<double>(state.iterations());
+    state.counters["entries"] = static_cast<double>(f.hetero.size());
+}
+
+void Scale_Ours_GetResource(benchmark::State& state) {
+    const ScaleFixture& f = ScaleData(state.range(0));
+    qx::ResourceController& c = *f.ours;
+    char16_t buffer[kScaleBufferUnits];
+    OverScaleKeys(state, f, [&](const char16_t* key) {
+        const int32_t r = c.GetResource(key, buffer, kScaleBufferUnits);
+        benchmark::DoNotOptimize(r);
+        benchmark::ClobberMemory();
+    });
+}
+
+void Scale_MapHeterogeneous(benchmark::State& state) {
+    const ScaleFixture& f = ScaleData(state.range(0));
+    char16_t buffer[kScaleBufferUnits];
+    OverScaleKeys(state, f, [&](const char16_t* key) {
+        auto it = f.hetero.find(std::u16string_view(key));
+        if (it != f.hetero.end()) CopyOut(it->second, buffer);
+    });
+}
+
+void Scale_UnorderedMap(benchmark::State& state) {
+    const ScaleFixture& f = ScaleData(state.range(0));
+    char16_t buffer[kScaleBufferUnits];
+    OverScaleKeys(state, f, [&](const char16_t* key) {
+        auto it = f.hashed.find(std::u16string(key));
+        if (it != f.hashed.end()) CopyOut(it->second, buffer);
+    });
+}
+
 // Heap held after the load, counted in the bytes asked of operator new; the
 // controller's own fixed members are counted before the load and left out.
 void Memory_Ours(benchmark::State& state) {
@@ -154,10 +241,12 @@ void Memory_Ours(benchmark::State& state) {
     for (auto _ : state) {
         auto c = std::make_unique<qx::ResourceController>();
         c->SetResourceFolderPath(folder.c_str(), qx::platform::kMaxPathUnits);
-        const int64_t base = Heap().bytes_in_use;
+        // Blocks mapped outside the heap count too.
+        const int64_t base =
+            Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
         c->SetResourceInfo(qx::kTypeLanguage, 1);
-        held = Heap().bytes_in_use - base;
-        table_bytes = c->Table.bytes_held();
+        held = Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse()) - base;
+        table_bytes = c->table().bytes_held();
     }
     state.counters["heap_bytes"] = static_cast<double>(held);
     state.counters["arena_bytes"] = static_cast<double>(table_bytes);
@@ -187,6 +276,9 @@ BENCHMARK(Lookup_MapStringKey);
 BENCHMARK(Lookup_MapHeterogeneous);
 BENCHMARK(Lookup_MapHeterogeneousNoCopy);
 BENCHMARK(Lookup_UnorderedMap);
+BENCHMARK(Scale_Ours_GetResource)->Arg(2000)->Arg(20000)->Arg(200000);
+BENCHMARK(Scale_MapHeterogeneous)->Arg(2000)->Arg(20000)->Arg(200000);
+BENCHMARK(Scale_UnorderedMap)->Arg(2000)->Arg(20000)->Arg(200000);
 BENCHMARK(Memory_Ours)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memory_StdMap)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -69,7 +69,7 @@ template <class Call>
 void HotCalls(benchmark::State& state, Call call) {
     qx::ResourceController& c = Hot();
     const std::vector<std::u16string>& keys = Data().keys;
-    const uint64_t reads = c.Profile.stats().file_reads + c.Profile.stats().cache_hits;
+    const uint64_t reads = c.profile().stats().file_reads + c.profile().stats().cache_hits;
     const uint64_t before = Heap().allocations;
     size_t i = 0;
     for (auto _ : state) {
@@ -79,7 +79,7 @@ void HotCalls(benchmark::State& state, Call call) {
     const double n = static_cast<double>(state.iterations());
     state.counters["allocs_per_call"] = static_cast<double>(Heap().allocations - before) / n;
     state.counters["file_lookups_per_call"] =
-        static_cast<double>(c.Profile.stats().file_reads + c.Profile.stats().cache_hits - reads) / n;
+        static_cast<double>(c.profile().stats().file_reads + c.profile().stats().cache_hits - reads) / n;
 }
 
 void Match_Wcscmp_Hot(benchmark::State& state) {

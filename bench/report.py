@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Reads the benchmark programs' JSON output and prints the figures and the
-ratio table against the targets, as Markdown.
+"""Reads the benchmark programs' JSON output and prints, as Markdown, the
+targets beside their measurements, how load and lookup scale with the number of
+entries, and every other measure; draws the scaling figure (scaling.png and
+scaling.svg in RESULTS_DIR) when matplotlib is there.
 
 Usage: report.py RESULTS_DIR
 RESULTS_DIR holds <platform>-<program>.json as bench/run.sh writes them
-(platform: linux or wine; program: load, lookup, direct, match). Each figure is
-the median over the repetitions when there were several.
+(platform: linux or wine; program: load, lookup, direct, match, fresh). Each
+figure is the median over the repetitions when there were several.
 """
 import json
 import re
@@ -21,7 +23,7 @@ def load(results, platform):
     """name -> {"ns": median time per iteration, counters...}"""
     runs = {}
     medians = {}
-    for program in ("load", "lookup", "direct", "match"):
+    for program in ("load", "lookup", "direct", "match", "fresh"):
         path = os.path.join(results, "%s-%s.json" % (platform, program))
         if not os.path.exists(path):
             continue
@@ -82,7 +84,7 @@ def ratio_row(rows, what, ours, ref, ref_name, target, op, note=""):
 def target_text(target, op):
     if target is None:
         return "-"
-    return ("<= %.1f x" % target) if op == "<=" else (">= %d x faster" % target)
+    return ("<= %.2g x" % target) if op == "<=" else (">= %d x faster" % target)
 
 
 def allocs(r, name):
@@ -176,6 +178,152 @@ def table(r, platform):
     return rows
 
 
+SIZES = (2000, 20000, 200000)
+
+
+def per_entry(r, name):
+    b = r.get(name)
+    return None if not b else b["ns"] / b["entries"]
+
+
+def targets(r, platform):
+    """The current targets, numbered, each beside its measurement."""
+    rows = []
+    wine = platform == "wine"
+
+    def add(number, what, ours, ref, ref_name, target, op, note=""):
+        ratio_row(rows, what, ours, ref, ref_name, target, op, note)
+        rows[-1] = (number,) + rows[-1]
+
+    fresh20 = per_call(r, "Fresh_Ours/20000")
+    add("1", "Load 20,000 entries (UTF-8), fresh process", fresh20,
+        per_call(r, "Fresh_Inih/20000"), "inih + std::map", 0.25, "<=",
+        "inih is Linux only" if wine else "")
+    add("1", "Load 20,000 entries (UTF-8), fresh process", fresh20,
+        per_call(r, "Fresh_MapFromPairsFileOrder/20000"), "std::map from ready pairs, file order",
+        0.5, "<=")
+    add("2", "Load time per entry, 200,000 against 2,000 entries (fresh)",
+        per_entry(r, "Fresh_Ours/200000"), per_entry(r, "Fresh_Ours/2000"),
+        "per entry at 2,000", 1.3, "<=")
+    add("2", "GetResource, the same 2,000 keys, 200,000 against 2,000 entries",
+        per_call(r, "Scale_Ours_GetResource/200000"), per_call(r, "Scale_Ours_GetResource/2000"),
+        "at 2,000 entries", 1.5, "<=")
+    mem = r.get("Memory_Ours")
+    if mem:
+        value = mem["heap_bytes"] / mem["utf16_bytes"]
+        rows.append(("3", "Heap after loading 20,000 entries", "%.2f MB" % (mem["heap_bytes"] / 1e6),
+                     "UTF-16LE file %.2f MB" % (mem["utf16_bytes"] / 1e6), "%.2f x" % value,
+                     "<= 1.25 x", "yes" if value <= 1.25 else "**no**", ""))
+    else:
+        rows.append(("3", "Heap after loading 20,000 entries", "n/a", "-", "n/a", "<= 1.25 x",
+                     "n/a", ""))
+    add("4", "GetResource (count 2048), random keys", per_call(r, "Lookup_Ours_GetResource"),
+        per_call(r, "Lookup_MapHeterogeneous"), "map<..., less<>> find + copy", 0.5, "<=")
+    alloc_row(rows, "GetResource (count 2048)", r, "Lookup_Ours_GetResource")
+    rows[-1] = ("4",) + rows[-1]
+    if wine:
+        add("5", "GetResourceEX, 1 MB file unchanged (DLL)", per_call(r, "Direct_Dll_Unchanged"),
+            per_call(r, "Direct_System_Unchanged"), "GetPrivateProfileStringA", 25, ">=")
+        add("5", "GetResourceEX, 1 MB file unchanged", per_call(r, "Direct_Ours_Unchanged"),
+            per_call(r, "Direct_System_Unchanged"), "GetPrivateProfileStringA", 25, ">=")
+    else:
+        add("5", "GetResourceEX, 1 MB file unchanged", per_call(r, "Direct_Ours_Unchanged"),
+            per_call(r, "Direct_FloorStat"), "one stat()", 2.0, "<=")
+        add("5", "GetResourceEX, 1 MB file unchanged (DLL)", per_call(r, "Direct_Dll_Unchanged"),
+            per_call(r, "Direct_FloorStat"), "one stat()", 2.0, "<=")
+    ex = per_call(r, "Match_Ref_GetResourceEX")
+    add("6", "WcscmpAllLang cold, nine files", per_call(r, "Match_Wcscmp_Cold"), ex,
+        "one GetResourceEX of a new key", 8.0, "<=")
+    add("6", "StrStrAllLang cold, nine files", per_call(r, "Match_StrStr_Cold"), ex,
+        "one GetResourceEX of a new key", 8.0, "<=")
+    one = per_call(r, "Match_Ref_GetResource")
+    add("6", "WcscmpAllLang hot", per_call(r, "Match_Wcscmp_Hot"), one, "one GetResource", 1.0, "<=")
+    add("6", "StrStrAllLang hot", per_call(r, "Match_StrStr_Hot"), one, "one GetResource", 1.0, "<=")
+    return rows
+
+
+# (label, fresh-load benchmark, lookup benchmark): the curves of the scaling
+# table and figure. inih and SimpleIni fill a std::map, so their lookup is
+# that map's.
+LOADERS = (("ours", "Fresh_Ours"), ("inih + std::map", "Fresh_Inih"),
+           ("SimpleIni + std::map", "Fresh_SimpleIni"),
+           ("std::map from ready pairs", "Fresh_MapFromPairsFileOrder"))
+LOOKUPS = (("ours, GetResource", "Scale_Ours_GetResource"),
+           ("std::map<..., less<>> find + copy", "Scale_MapHeterogeneous"),
+           ("unordered_map + copy", "Scale_UnorderedMap"))
+
+
+def scaling(r):
+    rows = []
+    for label, name in LOADERS:
+        t = [per_call(r, "%s/%d" % (name, n)) for n in SIZES]
+        if all(x is None for x in t):
+            continue
+        e = [None if x is None else x / n for x, n in zip(t, SIZES)]
+        grow = "%.2f x" % (e[2] / e[0]) if e[0] and e[2] else "n/a"
+        rows.append(("load (fresh process), " + label,) + tuple(
+            "%s (%s)" % (fmt_time(x), "n/a" if y is None else "%.0f ns/entry" % y)
+            for x, y in zip(t, e)) + (grow,))
+    for label, name in LOOKUPS:
+        t = [per_call(r, "%s/%d" % (name, n)) for n in SIZES]
+        if all(x is None for x in t):
+            continue
+        grow = "%.2f x" % (t[2] / t[0]) if t[0] and t[2] else "n/a"
+        rows.append(("lookup of the same 2,000 keys, " + label,) + tuple(fmt_time(x) for x in t)
+                    + (grow,))
+    return rows
+
+
+def draw(results, data):
+    """Load and lookup time against the number of entries, log scales."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+        from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
+    except ImportError:
+        print("(no figure: matplotlib is missing; apt-get install python3-matplotlib)")
+        return
+    colors = {"ours": "#c0392b", "inih + std::map": "#2e86c1", "SimpleIni + std::map": "#7d3c98",
+              "std::map from ready pairs": "#555555", "ours, GetResource": "#c0392b",
+              "std::map<..., less<>> find + copy": "#555555", "unordered_map + copy": "#27ae60"}
+    styles = {"linux": ("-", "o", "Linux"), "wine": ("--", "s", "Wine")}
+    fig, axes = plt.subplots(1, 3, figsize=(15, 4.8))
+    panels = ((axes[0], LOADERS, "load of one file, fresh process", "time (ms)", 1e6, False),
+              (axes[1], LOADERS, "load time per entry, fresh process", "ns per entry", 1.0, True),
+              (axes[2], LOOKUPS, "lookup of the same 2,000 keys", "ns per lookup", 1.0, False))
+    for ax, curves, title, ylabel, scale, divide in panels:
+        for platform, r in data:
+            line, marker, pname = styles[platform]
+            for label, name in curves:
+                pts = [(n, per_call(r, "%s/%d" % (name, n))) for n in SIZES]
+                pts = [(n, t / (n if divide else 1) / scale) for n, t in pts if t]
+                if not pts:
+                    continue
+                ax.plot([p[0] for p in pts], [p[1] for p in pts], line, marker=marker,
+                        color=colors[label], label="%s (%s)" % (label, pname))
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xticks(SIZES)
+        ax.set_xticklabels(["2,000", "20,000", "200,000"])
+        ax.xaxis.set_minor_locator(NullLocator())
+        # 1, 2, 5 in each decade, as plain numbers: a decade alone says too little.
+        ax.yaxis.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+        ax.yaxis.set_minor_locator(NullLocator())
+        ax.yaxis.set_major_formatter(FuncFormatter(lambda v, _: "%g" % v))
+        ax.set_xlabel("entries in the table")
+        ax.set_ylabel(ylabel)
+        ax.set_title(title)
+        ax.grid(True, which="major", alpha=0.3)
+    axes[0].legend(fontsize=7, loc="upper left")
+    axes[2].legend(fontsize=7, loc="upper left")
+    fig.suptitle("qxres: load and lookup against the number of entries (medians; lower is better)")
+    fig.tight_layout()
+    for ext in ("png", "svg"):
+        fig.savefig(os.path.join(results, "scaling." + ext), dpi=110)
+    print("(figure: %s)" % os.path.join(results, "scaling.png"))
+
+
 def figures(r):
     """Per-entry cost and throughput of each loader on the 20,000-entry file."""
     out = []
@@ -203,13 +351,24 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     results = sys.argv[1]
-    printed = False
+    printed = []
     for platform, title in PLATFORMS:
         r = load(results, platform)
         if not r:
             continue
-        printed = True
+        printed.append((platform, r))
         print("## %s\n" % title)
+        print("### Targets\n")
+        print(markdown(("target", "measure", "ours", "reference", "ratio", "target", "met", "note"),
+                       targets(r, platform)))
+        print()
+        s = scaling(r)
+        if s:
+            print("### Scaling\n")
+            print(markdown(("measure", "2,000 entries", "20,000 entries", "200,000 entries",
+                            "200,000 against 2,000"), s))
+            print()
+        print("### Every measure (in one process), against the first targets\n")
         print(markdown(("measure", "ours", "reference", "ratio", "target", "met", "note"),
                        table(r, platform)))
         print()
@@ -219,6 +378,7 @@ def main():
             print()
     if not printed:
         sys.exit("no results in %s" % results)
+    draw(results, printed)
 
 
 if __name__ == "__main__":

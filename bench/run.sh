@@ -4,16 +4,28 @@
 #
 #   bench/run.sh [linux|windows|all]      (default: all)
 #
-# Environment: PROGRAMS (default "load lookup direct match"), REPS (repetitions, default 5), MIN_TIME (seconds per
-# repetition, default 0.5), OUT (results folder, default build/bench-results).
+# Environment: PROGRAMS (default "load lookup direct match fresh"), REPS (repetitions, default 5), MIN_TIME
+# (seconds per repetition, default 0.5), ROUNDS (fresh-process loads per variant and size, default 11),
+# JOBS (build jobs, default 6), OUT (results folder, default build/bench-results), PYTHON (the
+# interpreter for the report; default: the first of python3 and /usr/bin/python3 that has matplotlib).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 WHICH=${1:-all}
 REPS=${REPS:-5}
 MIN_TIME=${MIN_TIME:-0.5}
 OUT=${OUT:-$ROOT/build/bench-results}
-PROGRAMS=${PROGRAMS:-"load lookup direct match"}
+PROGRAMS=${PROGRAMS:-"load lookup direct match fresh"}
+ROUNDS=${ROUNDS:-11}
+JOBS=${JOBS:-6}
 mkdir -p "$OUT"
+if [ -z "${PYTHON:-}" ]; then
+  PYTHON=python3
+  # The figure needs Debian's python3-matplotlib, which another python3 on the path may not see.
+  if ! python3 -c 'import matplotlib' 2>/dev/null && [ -x /usr/bin/python3 ] &&
+    /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
+    PYTHON=/usr/bin/python3
+  fi
+fi
 
 configure() {  # configure BUILD_DIR [extra cmake arguments]
   dir=$1
@@ -21,7 +33,7 @@ configure() {  # configure BUILD_DIR [extra cmake arguments]
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQXRES_BUILD_BENCHMARKS=ON -DQXRES_BUILD_TESTS=OFF -DQXRES_BUILD_EXAMPLES=OFF \
     -DQXRES_BUILD_TOOLS=OFF "$@" >/dev/null
-  cmake --build "$dir" >/dev/null
+  cmake --build "$dir" -j "$JOBS" >/dev/null
 }
 
 flags() {  # flags PLATFORM PROGRAM
@@ -35,6 +47,12 @@ if [ "$WHICH" = all ] || [ "$WHICH" = linux ]; then
   configure "$BUILD"
   for p in $PROGRAMS; do
     echo "== linux: $p"
+    if [ "$p" = fresh ]; then
+      # One load per process: many processes, not repetitions inside one.
+      python3 "$ROOT/bench/fresh_run.py" "$OUT/linux-fresh.json" "$ROUNDS" \
+        "$BUILD/bench/qxres_bench_fresh" >"$OUT/linux-fresh.txt"
+      continue
+    fi
     # shellcheck disable=SC2046
     "$BUILD/bench/qxres_bench_$p" $(flags linux "$p") >"$OUT/linux-$p.txt"
   done
@@ -48,6 +66,11 @@ if [ "$WHICH" = all ] || [ "$WHICH" = windows ]; then
   for p in $PROGRAMS; do
     echo "== wine: $p"
     exe=$(find "$BUILD" -name "qxres_bench_$p.exe" | head -n 1)
+    if [ "$p" = fresh ]; then
+      (cd "$(dirname "$exe")" && python3 "$ROOT/bench/fresh_run.py" "$OUT/wine-fresh.json" \
+        "$ROUNDS" "$ROOT/cmake/wine-run.sh" ./qxres_bench_fresh.exe >"$OUT/wine-fresh.txt")
+      continue
+    fi
     # The harness writes its JSON through the C runtime: give it a Windows path.
     # shellcheck disable=SC2046
     (cd "$(dirname "$exe")" && "$ROOT/cmake/wine-run.sh" "./qxres_bench_$p.exe" \
@@ -55,4 +78,4 @@ if [ "$WHICH" = all ] || [ "$WHICH" = windows ]; then
   done
 fi
 
-python3 "$ROOT/bench/report.py" "$OUT" | tee "$OUT/report.md"
+"$PYTHON" "$ROOT/bench/report.py" "$OUT" | tee "$OUT/report.md"

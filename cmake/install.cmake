@@ -7,14 +7,6 @@ include(CMakePackageConfigHelpers)
 
 set(QXRES_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qxres)
 
-# The include directory of installed consumers. The root names it before
-# GNUInstallDirs is included, so on a first configure it came out empty: put
-# the real one in its place.
-get_target_property(qxres_include_dirs qxres INTERFACE_INCLUDE_DIRECTORIES)
-list(FILTER qxres_include_dirs EXCLUDE REGEX "^\\$<INSTALL_INTERFACE:")
-list(APPEND qxres_include_dirs "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
-set_target_properties(qxres PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${qxres_include_dirs}")
-
 # Components, one per Debian package: runtime (the library a program needs),
 # development (what building a host needs) and tools (the command-line tool).
 install(TARGETS qxres EXPORT qxresTargets

@@ -1,72 +1,25 @@
 #include "loader/line_reader.h"
 
-#include <cstring>
-
-#include "platform/codepage.h"
+#include "loader/unit_scan.h"
 
 namespace qx {
-
-Encoding DetectEncoding(const char* bytes, size_t size, size_t& skip) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    skip = 0;
-    if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return skip = 3, Encoding::kUtf8;
-    if (size >= 2 && b[0] == 0xFE && b[1] == 0xFF) return Encoding::kRefused;
-    if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE) skip = 2;
-    return Encoding::kUtf16Le;
-}
-
-bool DecodeText(const char* bytes, size_t size, DecodedText& text) {
-    size_t skip;
-    const Encoding enc = DetectEncoding(bytes, size, skip);
-    if (enc == Encoding::kRefused) return false;
-    bytes += skip;
-    size -= skip;
-    // UTF-8 never needs more units than bytes; UTF-16 needs half.
-    const size_t room = enc == Encoding::kUtf8 ? size : size / 2;
-    text.units.reset(new char16_t[room ? room : 1]);
-    char16_t* t = text.units.get();
-    size_t w = 0;
-    if (enc == Encoding::kUtf8) {
-        w = platform::Utf8TextToUtf16(bytes, size, t);
-    } else {
-        // Text-mode rules in the copy: CR LF to LF, U+001A ends the text.
-        const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-        for (size_t r = 0; r < room; ++r) {
-            const char16_t c = static_cast<char16_t>(b[2 * r] | (b[2 * r + 1] << 8));
-            if (c > 0x1A) {  // neither CR nor U+001A
-                t[w++] = c;
-                continue;
-            }
-            if (c == 0x1A) break;
-            if (c == u'\r' && r + 1 < room && b[2 * r + 2] == '\n' && b[2 * r + 3] == 0) continue;
-            t[w++] = c;
-        }
-    }
-    text.size = w;
-    return true;
-}
-
-bool DecodeText(const char* bytes, size_t size, std::vector<char16_t>& text) {
-    DecodedText d;
-    if (!DecodeText(bytes, size, d)) return false;
-    text.assign(d.units.get(), d.units.get() + d.size);
-    return true;
-}
 
 bool LineReader::Next(char16_t*& line, size_t& len) {
     if (p_ >= end_) return false;
     const size_t avail = static_cast<size_t>(end_ - p_);
     const size_t max = avail < kMaxReadUnits ? avail : kMaxReadUnits;
-    // One test per unit finds both LF and U+0000 (both are <= LF).
-    size_t n = 0, cut = max;
-    for (; n < max; ++n) {
-        const char16_t c = p_[n];
-        if (c > u'\n') continue;
-        if (c == 0 && cut == max) cut = n;
-        if (c == u'\n') {
-            ++n;
+    // The piece ends just after its LF (or at max); the line, at its first
+    // U+0000 before that. Both are units below LF's successor.
+    size_t n = max, cut = max;
+    for (size_t at = 0; at < max;) {
+        at += FindLowUnit(p_ + at, max - at);
+        if (at == max) break;
+        if (p_[at] == u'\n') {
+            n = at + 1;
             break;
         }
+        if (p_[at] == 0 && cut == max) cut = at;
+        ++at;
     }
     line = p_;
     len = cut < n ? cut : n;

@@ -5,7 +5,7 @@
 namespace qx {
 
 int32_t ReplaceAll(char16_t* line, size_t& len, WView pattern, WView replacement) {
-    if (len == 0 || pattern.empty() || replacement.empty()) return 16003;
+    if (len == 0 || pattern.empty() || replacement.empty()) return kBufferTooSmall;
     const size_t pn = pattern.size(), rn = replacement.size();
     const char16_t first = pattern[0];
     size_t read = 0, write = 0;
@@ -21,7 +21,7 @@ int32_t ReplaceAll(char16_t* line, size_t& len, WView pattern, WView replacement
         }
     }
     len = write;
-    return 0;
+    return kOk;
 }
 
 }  // namespace qx

@@ -2,7 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/wide.h"
+#include "util/result_codes.h"
+#include "util/wide.h"
 
 namespace qx {
 
@@ -10,8 +11,8 @@ namespace qx {
 // place, resuming each search just after the inserted replacement (inserted
 // text is never examined again in the same pass). The replacement must not be
 // longer than the pattern, so the line only shrinks; `len` is updated.
-// Gives 16003 and changes nothing when the line, the pattern or the
-// replacement is empty; 0 otherwise.
+// Gives kBufferTooSmall and changes nothing when the line, the pattern or the
+// replacement is empty; kOk otherwise.
 int32_t ReplaceAll(char16_t* line, size_t& len, WView pattern, WView replacement);
 
 }  // namespace qx

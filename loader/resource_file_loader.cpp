@@ -1,90 +1,48 @@
 #include "loader/resource_file_loader.h"
 
-#include <cstring>
-#include <vector>
-
-#include "loader/escape_table.h"
 #include "loader/line_reader.h"
-#include "loader/replace_all.h"
+#include "loader/split_entry.h"
 #include "loader/string_table.h"
 #include "platform/file.h"
 
 namespace qx {
 
-namespace {
-
-const char16_t* Find(const char16_t* p, size_t n, char16_t c) {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] == c) return p + i;
-    return nullptr;
-}
-
-}  // namespace
-
-bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out) {
-    // An entry line has an "=" with at least one character before it.
-    const char16_t* eq = Find(line, len, u'=');
-    if (!eq || eq == line) return false;
-
-    // The one space just before the first "=" is not part of the key.
-    size_t at = static_cast<size_t>(eq - line);
-    if (line[at - 1] == u' ') {
-        std::memmove(line + 1, line, (at - 1) * sizeof(char16_t));
-        ++line;
-        --len;
-    }
-
-    // Escapes, one pass per row over the whole line, key part included. A
-    // row can only match where its letter follows a backslash in the line as
-    // read, except "?", which the backslash row can make; rows that cannot
-    // match are skipped.
-    if (const char16_t* bs = Find(line, len, u'\\')) {
-        uint32_t rows = 0;
-        for (const char16_t* p = bs; p + 1 < line + len; ++p) {
-            if (*p != u'\\') continue;
-            for (size_t r = 0; r < kEscapeRows; ++r)
-                if (p[1] == kEscapeTable[r].after_backslash) rows |= 1u << r;
+bool LoadBytes(const char* bytes, size_t size, StringTable& table, LoadObserver* observer) {
+    BlockDecoder blocks;
+    if (!blocks.Start(bytes, size)) return false;
+    // An empty table is sized for the whole file once the first block shows
+    // how many entries and units its bytes make.
+    bool sized = table.size() != 0;
+    size_t before = 0;  // units of text in the blocks before this one
+    char16_t* text;
+    size_t units;
+    while (blocks.Next(text, units)) {
+        if (observer) observer->Text(text, units);
+        LineReader reader(text, text + units);
+        char16_t* line;
+        size_t len;
+        while (reader.Next(line, len)) {
+            StringTable::Entry e;
+            const bool is_entry = SplitEntry(line, len, e);
+            if (is_entry) table.Add(e.key, e.value);
+            if (observer)
+                observer->Read(before + static_cast<size_t>(line - text), len,
+                               is_entry ? &e : nullptr);
         }
-        if (rows & (1u << kBackslashRow)) rows |= 1u << kQuestionRow;
-        for (size_t r = 0; r < kEscapeRows; ++r) {
-            if (!(rows & (1u << r))) continue;
-            const char16_t pattern[2] = {u'\\', kEscapeTable[r].after_backslash};
-            ReplaceAll(line, len, WView(pattern, 2), WView(&kEscapeTable[r].replacement, 1));
+        before += units;
+        if (!sized) {
+            table.ReserveFor(blocks.consumed_bytes(), blocks.text_bytes());
+            sized = true;
         }
     }
-
-    // Leading "=" (only after a line began with " =") are passed over; the key
-    // runs to the next "=", the value is everything after it.
-    size_t k = 0;
-    while (k < len && line[k] == u'=') ++k;
-    const char16_t* key_end = Find(line + k, len - k, u'=');
-    const size_t key_len = key_end ? static_cast<size_t>(key_end - (line + k)) : len - k;
-    if (key_len == 0) return false;
-    out.key = WView(line + k, key_len);
-    out.value =
-        key_end ? WView(key_end + 1, static_cast<size_t>(line + len - (key_end + 1))) : WView();
     return true;
 }
 
 int32_t ResourceFileLoader(StringTable& table, const char16_t* path) {
     if (!path) return kLoadNullPath;
-    DecodedText text;
-    {
-        platform::ByteBuffer bytes;
-        if (!platform::ReadWholeFile(path, bytes)) return kLoadCannotOpen;
-        if (!DecodeText(bytes.data(), bytes.size(), text)) return kLoadCannotOpen;
-    }
-    std::vector<StringTable::Entry> entries;
-    entries.reserve(text.size / 32 + 16);
-    LineReader reader(text.units.get(), text.units.get() + text.size);
-    char16_t* line;
-    size_t len;
-    while (reader.Next(line, len)) {
-        StringTable::Entry e;
-        if (SplitEntry(line, len, e)) entries.push_back(e);
-    }
-    table.AddAll(entries);
-    return 0;
+    platform::ByteBuffer bytes;
+    if (!platform::ReadWholeFile(path, bytes)) return kLoadCannotOpen;
+    return LoadBytes(bytes.data(), bytes.size(), table) ? kLoadOk : kLoadCannotOpen;
 }
 
 }  // namespace qx

@@ -1,138 +1,132 @@
 #include "loader/string_table.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "platform/large_block.h"
 
 namespace qx {
 
 Arena::~Arena() {
-    for (void* c : chunks_) ::operator delete(c);
+    for (const Chunk& c : chunks_) platform::FreeLarge(c.block, c.bytes);
 }
 
 void Arena::NewChunk(size_t bytes) {
     chunks_.reserve(chunks_.size() + 1);
-    void* c = ::operator new(bytes);
-    chunks_.push_back(c);
-    cur_ = static_cast<char*>(c);
-    left_ = bytes;
+    void* c = platform::AllocateLarge(bytes);
+    chunks_.push_back({c, bytes});
+    cur_ = static_cast<char16_t*>(c);
+    left_ = bytes / sizeof(char16_t);
     held_ += bytes;
 }
 
-void* Arena::do_allocate(size_t bytes, size_t align) {
-    size_t pad = (align - reinterpret_cast<uintptr_t>(cur_) % align) % align;
-    if (pad + bytes > left_) {
-        NewChunk(std::max(bytes + align, kChunkBytes));
-        pad = (align - reinterpret_cast<uintptr_t>(cur_) % align) % align;
+char16_t* Arena::Units(size_t n) {
+    if (n > left_) {
+        size_t bytes = next_bytes_ > kChunkBytes ? next_bytes_ : kChunkBytes;
+        if (bytes < n * sizeof(char16_t)) bytes = n * sizeof(char16_t);
+        NewChunk(bytes);
+        next_bytes_ = 0;
     }
-    void* p = cur_ + pad;
-    cur_ += pad + bytes;
-    left_ -= pad + bytes;
+    char16_t* p = cur_;
+    cur_ += n;
+    left_ -= n;
+    used_ += n;
     return p;
 }
 
-StringTable::StringTable() : map_(&arena_) {}
+const StringTable::Slot StringTable::kNoSlot = {nullptr, 0, 0, 0};
 
-namespace {
-
-// What the sort moves: the first eight units packed so that integer order is
-// the keys' order (keys hold no U+0000), the key, and the entry's place.
-// Most keys differ within eight units, so most comparisons touch no text.
-struct SortRecord {
-    uint64_t head;  // units 0..3
-    uint64_t next;  // units 4..7
-    const char16_t* key;
-    uint32_t len;
-    uint32_t index;
-};
-
-uint64_t Pack(WView k, size_t from) {
-    uint64_t p = 0;
-    for (size_t i = from; i < from + 4; ++i) p = (p << 16) | (i < k.size() ? k[i] : 0);
-    return p;
+// Four units at a time through a multiply and a fold; the last mix spreads
+// every input bit over the low bits the index uses.
+uint32_t StringTable::Hash(WView key) {
+    const char16_t* p = key.data();
+    size_t n = key.size();
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    for (; n >= 4; p += 4, n -= 4) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    if (n) std::memcpy(&w, p, n * sizeof(char16_t));
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 29;
+    h *= 0x94D049BB133111EBULL;
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h);
 }
 
-bool Before(const SortRecord& a, const SortRecord& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (a.next != b.next) return a.next < b.next;
-    const int c = WView(a.key, a.len).compare(WView(b.key, b.len));
-    return c != 0 ? c < 0 : a.index < b.index;  // the first of equal keys first
-}
-
-// Radix passes over the first four units order the records by them; runs
-// that share those units are then sorted by comparison. Keys spread widely
-// in their first units, so the comparisons stay few.
-void SortByKey(std::vector<SortRecord>& order) {
-    if (order.size() < 8192) {  // the radix passes pay off only for large files
-        std::sort(order.begin(), order.end(), Before);
-        return;
-    }
-    std::vector<SortRecord> spare(order.size());
-    std::vector<uint32_t> count(1 << 16);
-    for (int shift = 0; shift < 64; shift += 16) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const SortRecord& r : order) ++count[(r.head >> shift) & 0xFFFF];
-        uint32_t sum = 0;
-        for (uint32_t& c : count) {
-            const uint32_t n = c;
-            c = sum;
-            sum += n;
-        }
-        for (const SortRecord& r : order) spare[count[(r.head >> shift) & 0xFFFF]++] = r;
-        order.swap(spare);
-    }
-    for (size_t i = 0; i < order.size();) {
-        size_t j = i + 1;
-        while (j < order.size() && order[j].head == order[i].head) ++j;
-        if (j - i > 1) std::sort(order.begin() + i, order.begin() + j, Before);
-        i = j;
+const StringTable::Slot* StringTable::Probe(WView key, uint32_t hash) const {
+    if (capacity_ == 0) return &kNoSlot;
+    const size_t mask = capacity_ - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.key) return &s;
+        if (s.hash == hash && s.key_len == key.size() &&
+            std::memcmp(s.key, key.data(), key.size() * sizeof(char16_t)) == 0)
+            return &s;
     }
 }
 
-}  // namespace
+// The stored hashes place every entry again without touching its text.
+void StringTable::FreeSlots::operator()(Slot* s) const noexcept {
+    platform::FreeLarge(s, capacity * sizeof(Slot));
+}
 
-void StringTable::AddAll(std::vector<Entry>& entries) {
-    // Sorting first lets every insertion land next to the previous one, and
-    // lets one walk along the table tell which keys it holds already.
-    std::vector<SortRecord> order;
-    order.reserve(entries.size());
-    for (uint32_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].key.empty())  // a table key is never empty
-            order.push_back({Pack(entries[i].key, 0), Pack(entries[i].key, 4),
-                             entries[i].key.data(), static_cast<uint32_t>(entries[i].key.size()),
-                             i});
-    SortByKey(order);
-
-    // Keep the first of each key that the table lacks.
-    size_t kept = 0;
-    auto at = map_.begin();
-    for (size_t i = 0; i < order.size(); ++i) {
-        const WView key(order[i].key, order[i].len);
-        if (i && key == WView(order[i - 1].key, order[i - 1].len)) continue;
-        while (at != map_.end() && at->first < key) ++at;
-        if (at != map_.end() && at->first == key) continue;
-        order[kept++] = order[i];
+void StringTable::Rehash(size_t capacity) {
+    // Zeroed: a null key marks a free slot.
+    auto* fresh = static_cast<Slot*>(platform::AllocateLarge(capacity * sizeof(Slot)));
+    std::memset(static_cast<void*>(fresh), 0, capacity * sizeof(Slot));
+    std::unique_ptr<Slot[], FreeSlots> slots(fresh, FreeSlots{capacity});
+    const size_t mask = capacity - 1;
+    for (size_t i = 0; i < capacity_; ++i) {
+        const Slot& s = slots_[i];
+        if (!s.key) continue;
+        size_t j = s.hash & mask;
+        while (slots[j].key) j = (j + 1) & mask;
+        slots[j] = s;
     }
-    order.resize(kept);
-    if (order.empty()) return;
+    slots_ = std::move(slots);
+    capacity_ = capacity;
+}
 
-    auto hint = map_.begin();
-    for (const SortRecord& r : order) {
-        const Entry& e = entries[r.index];
-        auto* k =
-            static_cast<char16_t*>(arena_.allocate((e.key.size() + 1) * 2, alignof(char16_t)));
-        auto* v =
-            static_cast<char16_t*>(arena_.allocate((e.value.size() + 1) * 2, alignof(char16_t)));
-        std::memcpy(k, e.key.data(), e.key.size() * 2);
-        k[e.key.size()] = 0;
-        // A line without a second "=" has a value with no storage: memcpy takes no null.
-        if (!e.value.empty()) std::memcpy(v, e.value.data(), e.value.size() * 2);
-        v[e.value.size()] = 0;
-        const WView key(k, e.key.size());
-        while (hint != map_.end() && hint->first < key) ++hint;
-        hint = map_.emplace_hint(hint, key, WView(v, e.value.size()));
-        ++hint;
-    }
+bool StringTable::Add(WView key, WView value) {
+    if (key.empty() || key.size() > kMaxUnits || value.size() > kMaxUnits) return false;
+    const uint32_t hash = Hash(key);
+    if (Probe(key, hash)->key) return false;
+    // At most 70 % of the slots in use, so that a probe for an absent key
+    // stays short.
+    if ((size_ + 1) * 10 > capacity_ * 7) Rehash(capacity_ ? capacity_ * 2 : 16);
+    char16_t* k = arena_.Units(key.size() + value.size() + 2);
+    std::memcpy(k, key.data(), key.size() * sizeof(char16_t));
+    k[key.size()] = 0;
+    char16_t* v = k + key.size() + 1;
+    // A line without a second "=" has a value with no storage: memcpy takes no null.
+    if (!value.empty()) std::memcpy(v, value.data(), value.size() * sizeof(char16_t));
+    v[value.size()] = 0;
+    // The slot is found again: Grow may have moved the index.
+    Slot& s = const_cast<Slot&>(*Probe(key, hash));
+    s = Slot{k, hash, static_cast<uint16_t>(key.size()), static_cast<uint16_t>(value.size())};
+    ++size_;
+    return true;
+}
+
+void StringTable::AddAll(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) Add(e.key, e.value);
+}
+
+void StringTable::ReserveFor(size_t done, size_t total) {
+    if (done == 0 || total <= done || size_ == 0) return;
+    const double scale = static_cast<double>(total) / static_cast<double>(done);
+    const size_t entries = static_cast<size_t>(static_cast<double>(size_) * scale) + 16;
+    size_t capacity = capacity_;
+    while (entries * 10 > capacity * 7) capacity *= 2;
+    if (capacity != capacity_) Rehash(capacity);
+    // A little over the foretold units, so that a file a bit denser at its
+    // end does not need a second chunk.
+    const double rest = static_cast<double>(arena_.units_used()) * (scale - 1.0) * 1.02;
+    arena_.ReserveNext((static_cast<size_t>(rest) + 1024) * sizeof(char16_t));
 }
 
 }  // namespace qx

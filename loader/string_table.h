@@ -1,40 +1,55 @@
-// The StringTable: an ordered map from key to value, unique keys, matched
-// code unit for code unit. Entries are only ever added, and a value once
-// stored is never replaced, so pointers to values stay valid for the table's
-// life. Keys and values live in one arena, each NUL-terminated.
+// The StringTable: from key to value, unique keys, matched code unit for code
+// unit. Entries are only ever added, and a value once stored is never
+// replaced, so pointers to values stay valid for the table's life.
+//
+// Nothing asks for the keys in order, so the index is a hash table: open
+// addressing with linear probing over 16-byte slots that hold the key's
+// place, its hash and its value's length. A probe touches text only when the
+// stored hash matches. Keys and values live in an arena, each key followed by
+// its value, both NUL-terminated, so one allocation serves a whole file.
 #pragma once
 #include <cstddef>
-#include <map>
-#include <memory_resource>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx {
 
 // Bump allocator over chunks taken from the default heap. Nothing is given
-// back before the arena dies. Chunks stay below the size the C runtime maps
-// fresh from the system, so a table built again reuses heap pages instead of
-// faulting in new ones.
-class Arena : public std::pmr::memory_resource {
+// back before the arena dies, so nothing it handed out ever moves.
+class Arena {
 public:
     Arena() = default;
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
-    ~Arena() override;
+    ~Arena();
+    // Chunks stay below the size the C runtime maps fresh from the system,
+    // so a table built again reuses heap pages instead of faulting in new ones.
     static constexpr size_t kChunkBytes = 64 * 1024 - 64;
+
+    // Room for `n` units of char16_t; throws std::bad_alloc.
+    char16_t* Units(size_t n);
+    size_t units_used() const { return used_; }
+    // The next chunk holds at least `bytes`: one chunk for a whole file.
+    void ReserveNext(size_t bytes) { next_bytes_ = bytes; }
     size_t bytes_held() const { return held_; }
 
 private:
-    void* do_allocate(size_t bytes, size_t align) override;
-    void do_deallocate(void*, size_t, size_t) override {}
-    bool do_is_equal(const memory_resource& o) const noexcept override { return this == &o; }
     void NewChunk(size_t bytes);
 
-    std::vector<void*> chunks_;
-    char* cur_ = nullptr;
-    size_t left_ = 0;
+    struct Chunk {
+        void* block;
+        size_t bytes;
+    };
+    std::vector<Chunk> chunks_;
+    char16_t* cur_ = nullptr;
+    size_t left_ = 0;  // units
     size_t held_ = 0;
+    size_t used_ = 0;  // units handed out
+    size_t next_bytes_ = 0;
 };
 
 class StringTable {
@@ -45,26 +60,60 @@ public:
         WView value;
     };
 
-    StringTable();
+    static constexpr size_t kMaxUnits = 0xFFFF;
 
-    // The stored value (NUL-terminated) of `key`, or null.
-    const std::u16string_view* Find(WView key) const {
-        auto it = map_.find(key);
-        return it == map_.end() ? nullptr : &it->second;
+    StringTable() = default;
+    StringTable(const StringTable&) = delete;
+    StringTable& operator=(const StringTable&) = delete;
+
+    // The stored value of `key` (NUL-terminated), or nothing.
+    std::optional<WView> Find(WView key) const {
+        const Slot* s = Probe(key, Hash(key));
+        if (!s->key) return std::nullopt;
+        return WView(s->key + key.size() + 1, s->value_len);
     }
-    bool Contains(WView key) const { return map_.find(key) != map_.end(); }
+    bool Contains(WView key) const { return Probe(key, Hash(key))->key != nullptr; }
 
-    // Adds every entry whose key the table lacks; an entry earlier in
-    // `entries` wins over a later one with the same key. Entries with an
-    // empty key are passed over.
-    void AddAll(std::vector<Entry>& entries);
+    // Adds the entry unless the table holds its key (the first value stays);
+    // an empty key, and a key or value longer than kMaxUnits (a loaded line
+    // holds at most 2047 units), are passed over. True when it was added.
+    // Throws std::bad_alloc, leaving the table's entries as they were.
+    bool Add(WView key, WView value);
+    // Add for each entry in order: an earlier one wins over a later one.
+    void AddAll(const std::vector<Entry>& entries);
 
-    size_t size() const { return map_.size(); }
-    size_t bytes_held() const { return arena_.bytes_held(); }
+    // The entries added so far came from the first `done` of `total` bytes
+    // of a file: room for the rest of it is taken at once, in the index and
+    // in one arena chunk, as the same proportion foretells.
+    void ReserveFor(size_t done, size_t total);
+
+    size_t size() const { return size_; }
+    // Heap the table holds: its arena and its index.
+    size_t bytes_held() const { return arena_.bytes_held() + capacity_ * sizeof(Slot); }
+
+    // The hash of a key: the one function the index and its callers share.
+    static uint32_t Hash(WView key);
 
 private:
+    struct Slot {
+        const char16_t* key;  // null: free; the value follows the key's NUL
+        uint32_t hash;
+        uint16_t key_len;
+        uint16_t value_len;
+    };
+
+    const Slot* Probe(WView key, uint32_t hash) const;
+    void Rehash(size_t capacity);
+    struct FreeSlots {
+        size_t capacity;
+        void operator()(Slot* s) const noexcept;
+    };
+
     Arena arena_;
-    std::pmr::map<WView, WView> map_;
+    std::unique_ptr<Slot[], FreeSlots> slots_{nullptr, FreeSlots{0}};
+    size_t capacity_ = 0;  // a power of two, or 0
+    size_t size_ = 0;
+    static const Slot kNoSlot;  // what an empty table probes
 };
 
 }  // namespace qx

@@ -1,29 +1,21 @@
-// StrStrAllLang and WcscmpAllLang: does a text contain, or equal, a key's
-// value in any of the nine languages?
-#include <cstring>
+#include "match/all_language.h"
 
-#include "api/controller.h"
-#include "lookup/profile_string_reader.h"
+#include "platform/path.h"
+#include "profile/profile_string_reader.h"
+#include "util/result_codes.h"
 
 namespace qx {
 
 namespace {
-// Cache keys are the key and a three-letter suffix in 260 units.
+// A usable key leaves room for a three-letter language suffix in 259 units.
 constexpr size_t kMaxMatchKeyUnits = platform::kMaxPathUnits - 1 - 3;
-}  // namespace
-
-AllLanguageCache::Values& AllLanguageCache::Slot(WView key) {
-    auto it = map_.find(key);
-    if (it == map_.end()) it = map_.emplace(std::u16string(key), Values{}).first;
-    return it->second;
-}
 
 // Runs the cache pass, then the file pass over the languages not yet cached,
 // each in ascending order; `test` sees each value and returns true on a hit.
 template <class Test>
-bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test test) {
+bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
     const WView k(key);
-    const AllLanguageCache::Values* cached = Cache.Find(k);
+    const AllLanguageCache::Values* cached = in.cache.Find(k);
     if (cached) {
         for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
             if (cached->Has(lang) && test(cached->Get(lang))) return true;
@@ -35,18 +27,18 @@ bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test
     for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang) {
         if (cached && cached->Has(lang)) continue;
         char16_t path[platform::kMaxPathUnits] = {};
-        ResourcePathBuilder(type, lang, path);
+        in.files.PathOf(lang, path);
         platform::Utf8Decoded value;
         platform::FileResult file = platform::FileResult::kAbsent;
         // A language whose read yields no text is kept as the empty value, so
         // that it is not read again; one whose file exists but could not be
         // read is tested as empty and read again by the next call.
         const WView v =
-            key_converted && ProfileStringReader(Profile, path, narrow_key, nullptr, value, file)
+            key_converted && ProfileStringReader(in.profile, path, narrow_key, nullptr, value, file)
                 ? WView(value.c_str(), value.size())
                 : WView(u"");
         if (file != platform::FileResult::kFailed) {
-            if (!slot) slot = &Cache.Slot(k);
+            if (!slot) slot = &in.cache.Slot(k);
             slot->Set(lang, v);
         }
         if (test(v)) return true;
@@ -54,8 +46,10 @@ bool ResourceController::AllLanguagePass(const char16_t* key, int32_t type, Test
     return false;
 }
 
-const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, const char16_t* key,
-                                                      int32_t type) {
+}  // namespace
+
+const char16_t* AllLanguageSearch(const MatchSources& in, const char16_t* text,
+                                  const char16_t* key) {
     if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return nullptr;
     const char16_t* hit = nullptr;
     // Which units the text holds, folded to 64 bits: a value with a unit the
@@ -67,7 +61,7 @@ const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, cons
     // An empty value (a file that lacks the key) never matches: it would
     // otherwise match every text at its first character. A value longer
     // than the text cannot stand in it.
-    AllLanguagePass(key, type, [&](WView value) {
+    AllLanguagePass(in, key, [&](WView value) {
         if (value.empty() || value.size() > text_len) return false;
         if (!holds(value.front()) || !holds(value.back()) || !holds(value[value.size() / 2]))
             return false;
@@ -79,11 +73,10 @@ const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, cons
     return hit;
 }
 
-int32_t ResourceController::AllLanguageComparison(const char16_t* text, const char16_t* key,
-                                                  int32_t type) {
+int32_t AllLanguageComparison(const MatchSources& in, const char16_t* text, const char16_t* key) {
     if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return kNullArgument;
     const WView t(text);
-    return AllLanguagePass(key, type, [&](WView value) { return value == t; }) ? kMatched : kOk;
+    return AllLanguagePass(in, key, [&](WView value) { return value == t; }) ? kMatched : kOk;
 }
 
 }  // namespace qx

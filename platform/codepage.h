@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "util/utf.h"
+
 namespace qx::platform {
 
 // A NUL-terminated wide string converted to the ANSI code page.
@@ -18,6 +20,8 @@ public:
     const char* c_str() const { return data_; }
 
 private:
+    bool ConvertBySystem(const char16_t* source);  // posix/ and win32/codepage.cpp
+
     char inline_[kInlineBytes];
     std::unique_ptr<char[]> heap_;
     char* data_ = inline_;
@@ -42,18 +46,5 @@ private:
     char16_t* data_ = inline_;
     size_t size_ = 0;
 };
-
-// Portable UTF-8 to UTF-16 decoding used where no system service is asked:
-// writes at most `capacity` units to `out` (no terminator) and gives the
-// number of units the whole input needs. Ill-formed bytes become U+FFFD.
-size_t Utf8ToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity);
-
-// The same for a text file's bytes: CR LF becomes LF and the first U+001A
-// ends the text. `out` must have room for `bytes` units; gives the units
-// written.
-size_t Utf8TextToUtf16(const char* in, size_t bytes, char16_t* out);
-
-// UTF-16 to UTF-8; lone surrogates become U+FFFD. Gives the bytes needed.
-size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity);
 
 }  // namespace qx::platform

@@ -10,7 +10,8 @@ enum class Fault { kFileOpen, kFileRead, kRegistry, kWindowsDirectory, kConversi
 void ArmFault(Fault fault, int nth);
 void DisarmAllFaults();
 
-// Called by each service at each use: true when this use must fail.
+// Called by the services' fronts (file.cpp, registry.cpp, ...) at each use,
+// never by the OS files: true when this use must fail.
 bool FaultHit(Fault fault);
 
 }  // namespace qx::platform

@@ -19,4 +19,9 @@ bool PathAppend(char16_t* path, const char16_t* name);
 // drive).
 bool IsBareName(const char16_t* path);
 
+// Where the system's profile service looks for a path without a folder
+// (Windows: the Windows directory; POSIX: the current directory): writes the
+// path to open into `out` (kMaxPathUnits). False when it cannot be formed.
+bool ResolveProfilePath(const char16_t* path, char16_t* out);
+
 }  // namespace qx::platform

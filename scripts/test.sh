@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the tests need (as root, through apt-get), then configures,
-# builds and tests the Linux build, the Windows build (under Wine) and the
+# Installs what the tests need (as root, through apt-get), checks the layout's
+# include rules and the formatting, then configures, builds (warnings are
+# errors) and tests the Linux build, the Windows build (under Wine) and the
 # sanitizer build, makes the release files (scripts/package.sh) and tests
 # them, and runs each fuzz target for a bounded time.
 # QXRES_FUZZ_SECONDS sets that time (default 60; 0 skips fuzzing).
+# QXRES_FORMAT_GATE=1 makes unformatted sources fail the run; by default they
+# are listed only, until the tree has been formatted once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -13,13 +16,21 @@ need_packages cmake:cmake g++:g++ ninja:ninja-build nm:binutils pkg-config:pkg-c
     /usr/lib/wine/wine64:wine64 clang:clang /usr/bin/python3:python3 \
     msgfmt:gettext po2xliff:translate-toolkit /usr/lib/python3/dist-packages/lxml:python3-lxml \
     /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev \
-    llvm-dlltool:llvm lld-link:lld dpkg-shlibdeps:dpkg-dev file:file lintian:lintian git:git
+    llvm-dlltool:llvm lld-link:lld dpkg-shlibdeps:dpkg-dev file:file lintian:lintian git:git \
+    clang-format-14:clang-format-14
 
 jobs=$(nproc)
 status=0
+echo "=== layout: include rules"
+{ python3 scripts/check_includes.py --self-test && python3 scripts/check_includes.py; } || status=1
+echo "=== format: clang-format 14"
+if ! bash scripts/check_format.sh; then
+    if [ "${QXRES_FORMAT_GATE:-0}" = 1 ]; then status=1; else echo "(listed only: QXRES_FORMAT_GATE=1 fails on it)"; fi
+fi
+
 for preset in linux windows linux-sanitize; do
     echo "=== $preset: configure and build"
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" -DQXRES_WARNINGS_AS_ERRORS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "=== $preset: test"
     ctest --preset "$preset" -j "$jobs" || status=1

@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "api/codes.h"
-#include "loader/entry_listing.h"
+#include "inspect/entry_listing.h"
 #include "loader/escape_table.h"
-#include "platform/codepage.h"
+#include "loader/line_reader.h"
 #include "platform/file.h"
 #include "tools/check.h"
 
@@ -45,7 +45,7 @@ const LanguageName& Language(int32_t code) {
 const LanguageName* FindLanguage(const std::u16string& name) {
     if (name.size() == 1 && name[0] >= u'0' && name[0] <= u'9')
         return &Language(name[0] == u'0' ? 1 : name[0] - u'0');
-    const std::string n = Lower(Utf8(name));
+    const std::string n = Lower(qx::ToUtf8(name));
     for (const LanguageName& l : kLanguages)
         if (n == l.abbrev) return &l;
     return nullptr;
@@ -59,19 +59,13 @@ const LanguageName* FindLanguageByCode(const std::string& code) {
     return nullptr;
 }
 
-std::u16string Utf16(const std::string& s) {
-    std::u16string out(qx::platform::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
-    qx::platform::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
-    return out;
-}
-
 std::string Visible(const std::u16string& s) {
     std::string out = "\"";
     for (size_t i = 0; i < s.size(); ++i) {
         const char16_t c = s[i];
         // A surrogate pair is one character: converted together.
         if ((c & 0xFC00) == 0xD800 && i + 1 < s.size() && (s[i + 1] & 0xFC00) == 0xDC00) {
-            out += Utf8(s.substr(i++, 2));
+            out += qx::ToUtf8(s.substr(i++, 2));
             continue;
         }
         switch (c) {
@@ -97,7 +91,7 @@ std::string Visible(const std::u16string& s) {
                     out += kHex[c >> 4];
                     out += kHex[c & 15];
                 } else {
-                    out += Utf8(std::u16string(1, c));
+                    out += qx::ToUtf8(std::u16string(1, c));
                 }
         }
     }
@@ -119,7 +113,7 @@ Catalogue ReadCatalogue(const std::u16string& folder, int32_t language) {
     Catalogue c;
     const qx::Language& lang = qx::LanguageCatalogue(language);
     c.path = JoinPath(folder, lang.file_name);
-    c.name = Utf8(lang.file_name);
+    c.name = qx::ToUtf8(lang.file_name);
     qx::platform::ByteBuffer buffer;
     if (!qx::platform::ReadWholeFile(c.path.c_str(), buffer)) {
         qx::platform::FileStamp stamp;
@@ -165,7 +159,7 @@ Catalogue ReadCatalogue(const std::u16string& folder, int32_t language) {
         if (entry && !c.index.count(r.key)) {
             CatalogueEntry e;
             e.key = r.key;
-            const std::u16string_view* v = table.Find(r.key);
+            const auto v = table.Find(r.key);
             e.text = v ? std::u16string(*v) : std::u16string();
             if (!e.text.empty() && e.text.back() == u'\n') e.text.pop_back();
             e.raw = r.text.substr(r.text.find(u'=') + 1);
@@ -281,13 +275,13 @@ public:
         return static_cast<char16_t>(lo | static_cast<unsigned char>(b_[at + 1]) << 8);
     }
     std::u16string Text(const ByteLine& l) const {
-        if (unit_ == 1) return Utf16(b_.substr(l.begin, l.content_end - l.begin));
+        if (unit_ == 1) return qx::ToUtf16(b_.substr(l.begin, l.content_end - l.begin));
         std::u16string s;
         for (size_t p = l.begin; p < l.content_end; p += 2) s += Unit(p);
         return s;
     }
     std::string Bytes(const std::u16string& s) const {
-        if (unit_ == 1) return Utf8(s);
+        if (unit_ == 1) return qx::ToUtf8(s);
         std::string out;
         for (char16_t c : s) {
             out += static_cast<char>(c & 0xFF);
@@ -383,7 +377,7 @@ bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::s
     std::string out;
     if (fresh) {
         out = "\xEF\xBB\xBF[STRINGTABLE]\r\n";
-        for (const Planned& p : plan) out += Utf8(p.line) + "\r\n";
+        for (const Planned& p : plan) out += qx::ToUtf8(p.line) + "\r\n";
     } else {
         const Layout layout(c.bytes, c.encoding);
         const auto& lines = layout.lines();
@@ -454,8 +448,8 @@ bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::s
     if (!fresh) qx::InspectLoader(c.bytes.data(), c.bytes.size(), before);
     qx::InspectLoader(out.data(), out.size(), after);
     auto text_of = [](const qx::StringTable& t, const std::u16string& key, bool& found) {
-        const std::u16string_view* v = t.Find(key);
-        found = v != nullptr;
+        const auto v = t.Find(key);
+        found = v.has_value();
         std::u16string s = v ? std::u16string(*v) : std::u16string();
         if (!s.empty() && s.back() == u'\n') s.pop_back();
         return s;
@@ -502,7 +496,7 @@ bool ReplaceFile(const std::u16string& path, const std::string& bytes, std::stri
     if (!WriteBytes(temp, bytes)) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);
-        error = Utf8(temp.u16string()) + ": cannot be written";
+        error = qx::ToUtf8(temp.u16string()) + ": cannot be written";
         return false;
     }
     std::error_code ec;
@@ -510,7 +504,7 @@ bool ReplaceFile(const std::u16string& path, const std::string& bytes, std::stri
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
-        error = Utf8(path) + ": cannot be replaced (" + ec.message() + ")";
+        error = qx::ToUtf8(path) + ": cannot be replaced (" + ec.message() + ")";
         return false;
     }
     return true;
@@ -518,7 +512,7 @@ bool ReplaceFile(const std::u16string& path, const std::string& bytes, std::stri
 
 bool WriteNewFile(const std::u16string& path, const std::string& bytes, std::string& error) {
     if (!WriteBytes(std::filesystem::path(path), bytes)) {
-        error = Utf8(path) + ": cannot be written";
+        error = qx::ToUtf8(path) + ": cannot be written";
         return false;
     }
     return true;

@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "loader/line_reader.h"
+#include "loader/text_decoder.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
@@ -79,7 +80,6 @@ std::string KeyProblem(const std::u16string& key);
 bool ReplaceFile(const std::u16string& path, const std::string& bytes, std::string& error);
 bool WriteNewFile(const std::u16string& path, const std::string& bytes, std::string& error);
 
-std::u16string Utf16(const std::string& utf8);
 // A text as a message shows it: quoted, line breaks and control characters
 // spelled out.
 std::string Visible(const std::u16string& s);

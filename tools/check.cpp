@@ -9,35 +9,30 @@
 #include <unordered_set>
 
 #include "api/codes.h"
-#include "api/controller.h"
+#include "inspect/entry_listing.h"
+#include "inspect/profile_listing.h"
 #include "loader/escape_table.h"
-#include "loader/entry_listing.h"
-#include "lookup/profile_string_reader.h"
+#include "loader/line_reader.h"
+#include "lookup/title.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/profile_listing.h"
+#include "profile/profile_rules.h"
+#include "profile/profile_string_reader.h"
+#include "util/ascii.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
 using qx::LoaderRead;
-using qx::platform::kNoIndex;
-using qx::platform::ProfileInspection;
-using qx::platform::ProfileKeyLine;
-
-std::string Utf8(const std::u16string& s) {
-    std::string out(qx::platform::Utf16ToUtf8(s.data(), s.size(), nullptr, 0), '\0');
-    qx::platform::Utf16ToUtf8(s.data(), s.size(), out.data(), out.size());
-    return out;
-}
+using qx::kNoIndex;
+using qx::ProfileInspection;
+using qx::ProfileKeyLine;
 
 namespace {
 
-std::u16string Utf16(const std::string& s) {
-    std::u16string out(qx::platform::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
-    qx::platform::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
-    return out;
-}
+using qx::ToUtf16;
+using qx::ToUtf8;
 
 // A key or value as a message shows it: quoted, control characters spelled
 // out, long ones cut.
@@ -62,11 +57,11 @@ std::string Quote(const std::u16string& s, size_t max = 40) {
             shown += c;
         }
     }
-    return "\"" + Utf8(shown) + (s.size() > max ? "\"..." : "\"");
+    return "\"" + ToUtf8(shown) + (s.size() > max ? "\"..." : "\"");
 }
 
 std::string Quote(const std::string& utf8) {
-    return Quote(Utf16(utf8));
+    return Quote(ToUtf16(utf8));
 }
 
 std::string Line(size_t line) {
@@ -78,7 +73,7 @@ bool IsKeyBlank(char16_t c) {
 }
 // Blanks as the profile view trims them.
 bool IsProfileBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == 0x1A;
+    return c < 0x80 && qx::detail::IsBlank(static_cast<unsigned char>(c));
 }
 
 std::u16string WithoutLineEnd(std::u16string s) {
@@ -116,7 +111,12 @@ struct Checker {
     }
 
     void Run();
+    void SortRead(size_t i);
     void ReadChecks(size_t i);
+    void ProfileLineChecks();
+    void FileChecks();
+    void CrossValues();
+    void Finish();
     void KeyChecks(size_t i);
     void CompareValues(const LoaderRead& r, const ProfileKeyLine& w);
     void LongLine(size_t i);
@@ -178,10 +178,8 @@ std::string Checker::Where(const LoaderRead& r) const {
     if (k.in_view) return "the profile view reads this line's key as " + Quote(k.key);
     if (k.section == kNoIndex) return "it stands before the first section";
     const auto& header = pi.sections[k.section];
-    std::u16string upper = Utf16(header.name);
-    for (char16_t& c : upper)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    if (upper == u"STRINGTABLE")
+    if (qx::EqualFoldAscii(header.name.data(), header.name.size(), qx::kProfileSection,
+                           std::strlen(qx::kProfileSection)))
         return "it stands in a second [" + header.name + "] at " + Line(header.line) +
                "; the profile view reads only the first, at " + Line(pi.sections[pi.view].line);
     return "it stands in section [" + header.name + "] at " + Line(header.line);
@@ -217,7 +215,7 @@ void Checker::KeyChecks(size_t i) {
     if (pi.view == kNoIndex) return;  // reported once for the file
     // GetResourceEX composes a title from the loaded table, not from the file.
     if (qx::IsTitleKey(key.c_str())) return;
-    const size_t ans = pi.Answer(Utf8(key));
+    const size_t ans = pi.Answer(ToUtf8(key));
     if (ans == kNoIndex) {
         Add(r.line, Severity::kWarning, "outside-section", key,
             "only the loader sees " + Quote(key) + " (" + Where(r) +
@@ -242,8 +240,8 @@ void Checker::KeyChecks(size_t i) {
 }
 
 void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
-    const std::string kept = qx::platform::ProfileValue(w.value, qx::kProfileReadBytes);
-    const std::string whole = qx::platform::ProfileValue(w.value, w.value.size() + 2);
+    const std::string kept = qx::ProfileValue(w.value, qx::kProfileReadBytes);
+    const std::string whole = qx::ProfileValue(w.value, w.value.size() + 2);
     if (whole.size() > kept.size())
         Add(r.line, Severity::kWarning, "long-value", r.key,
             "the value of " + Quote(r.key) + " is " + std::to_string(whole.size()) +
@@ -263,7 +261,7 @@ void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
         if (raw[k] != u'\\') continue;
         for (const qx::Escape& e : qx::kEscapeTable) {
             if (raw[k + 1] != e.after_backslash) continue;
-            const std::string seq = Utf8(std::u16string{u'\\', e.after_backslash});
+            const std::string seq = ToUtf8(std::u16string{u'\\', e.after_backslash});
             if (found.find(seq) == std::string::npos) found += (found.empty() ? "" : " ") + seq;
             ++k;
             break;
@@ -303,48 +301,58 @@ void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
 
 void Checker::Run() {
     for (size_t k = 0; k < pi.keys.size(); ++k) profile_at_line.emplace(pi.keys[k].line, k);
-
-    for (size_t i = 0; i < li.reads.size(); ++i) {
-        const LoaderRead& r = li.reads[i];
-        ReadChecks(i);
-        if (r.part > 0) continue;  // a long line's rest: reported with its head
-        size_t b = 0;
-        while (b < r.text.size() && (IsProfileBlank(r.text[b]) || r.text[b] == u'\r')) ++b;
-        if (b == r.text.size() || r.text[b] == u'\n' || r.text[b] == u';') continue;
-        const std::u16string rest = r.text.substr(b);
-        if (rest[0] == u'[' && HasUnit(rest, u']')) continue;  // a section header
-        if (rest[0] == u'=' || !r.is_entry) {
-            std::string msg = rest[0] == u'=' ? "the line begins with \"=\" and names no key"
-                                              : "the line has no \"=\"";
-            msg += r.is_entry ? ": the loader makes the key " + Quote(r.key) + " of it"
-                              : ": the loader ignores it";
-            Add(r.line, Severity::kWarning, "stray-line", r.key, msg);
-            continue;
-        }
-        read_at_line.emplace(r.line, i);
-        auto [it, fresh] = first.emplace(r.key, i);
-        if (fresh) {
-            host.push_back(i);
-            continue;
-        }
-        const LoaderRead& f0 = li.reads[it->second];
-        std::string msg = Quote(r.key) + " is given again (first at " + Line(f0.line) +
-                          "): GetResource gives the value of " + Line(f0.line) +
-                          " and ignores this one";
-        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(Utf8(r.key));
-        if (ans != kNoIndex && pi.keys[ans].line != f0.line)
-            msg += pi.keys[ans].line == r.line
-                       ? "; GetResourceEX gives this one"
-                       : "; GetResourceEX gives the value of " + Line(pi.keys[ans].line);
-        Add(r.line, Severity::kWarning, "duplicate-key", r.key, msg);
-    }
+    for (size_t i = 0; i < li.reads.size(); ++i) SortRead(i);
     for (size_t i : host) KeyChecks(i);
+    ProfileLineChecks();
+    FileChecks();
+    CrossValues();
+    Finish();
+}
 
-    // Lines of the view that another line of the same key (ASCII case and
-    // blanks ignored) shadows, where the loader keeps both apart.
+// The checks of one read, and where its entry goes: a line that adds no key
+// a host can ask for, a key given again, or a key to check (host).
+void Checker::SortRead(size_t i) {
+    const LoaderRead& r = li.reads[i];
+    ReadChecks(i);
+    if (r.part > 0) return;  // a long line's rest: reported with its head
+    size_t b = 0;
+    while (b < r.text.size() && (IsProfileBlank(r.text[b]) || r.text[b] == u'\r')) ++b;
+    if (b == r.text.size() || r.text[b] == u'\n' || r.text[b] == u';') return;
+    const std::u16string rest = r.text.substr(b);
+    if (rest[0] == u'[' && HasUnit(rest, u']')) return;  // a section header
+    if (rest[0] == u'=' || !r.is_entry) {
+        std::string msg = rest[0] == u'=' ? "the line begins with \"=\" and names no key"
+                                          : "the line has no \"=\"";
+        msg += r.is_entry ? ": the loader makes the key " + Quote(r.key) + " of it"
+                          : ": the loader ignores it";
+        Add(r.line, Severity::kWarning, "stray-line", r.key, msg);
+        return;
+    }
+    read_at_line.emplace(r.line, i);
+    auto [it, fresh] = first.emplace(r.key, i);
+    if (fresh) {
+        host.push_back(i);
+        return;
+    }
+    const LoaderRead& f0 = li.reads[it->second];
+    std::string msg = Quote(r.key) + " is given again (first at " + Line(f0.line) +
+                      "): GetResource gives the value of " + Line(f0.line) +
+                      " and ignores this one";
+    const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(r.key));
+    if (ans != kNoIndex && pi.keys[ans].line != f0.line)
+        msg += pi.keys[ans].line == r.line
+                   ? "; GetResourceEX gives this one"
+                   : "; GetResourceEX gives the value of " + Line(pi.keys[ans].line);
+    Add(r.line, Severity::kWarning, "duplicate-key", r.key, msg);
+}
+
+// Lines of the view that another line of the same key (ASCII case and blanks
+// ignored) shadows, where the loader keeps both apart; and keys only the view
+// sees.
+void Checker::ProfileLineChecks() {
     std::unordered_set<size_t> answered;
     for (size_t i : host) {
-        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(Utf8(li.reads[i].key));
+        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(li.reads[i].key));
         if (ans != kNoIndex) answered.insert(ans);
     }
     for (size_t k = 0; k < pi.keys.size(); ++k) {
@@ -356,7 +364,7 @@ void Checker::Run() {
         auto dr = read_at_line.find(d.line);
         auto wr = read_at_line.find(w.line);
         const std::u16string dkey =
-            dr == read_at_line.end() ? Utf16(d.key) : li.reads[dr->second].key;
+            dr == read_at_line.end() ? ToUtf16(d.key) : li.reads[dr->second].key;
         if (!d.answers) {
             if (dr != read_at_line.end() && wr != read_at_line.end() &&
                 li.reads[dr->second].key == li.reads[wr->second].key)
@@ -373,9 +381,12 @@ void Checker::Run() {
                           ": GetResourceEX finds it, GetResource does not";
         if (li.text_end_line && d.line >= li.text_end_line)
             msg += " (the loader stops at the U+001A of " + Line(li.text_end_line) + ")";
-        Add(d.line, Severity::kWarning, "profile-only-key", Utf16(d.key), msg);
+        Add(d.line, Severity::kWarning, "profile-only-key", ToUtf16(d.key), msg);
     }
+}
 
+// What concerns the file as a whole.
+void Checker::FileChecks() {
     if (pi.view == kNoIndex && !host.empty()) {
         const bool utf16 = li.encoding == qx::Encoding::kUtf16Le;
         Add(0, Severity::kError, "no-section", u"",
@@ -385,10 +396,10 @@ void Checker::Run() {
                 ": GetResourceEX gives \"Resource Error\" for all " + std::to_string(host.size()) +
                 " keys" + (utf16 ? " (save the file as UTF-8 with EF BB BF)" : ""));
     }
-    if (!table.Contains(u"PRODUCT_NAME")) {
+    if (!table.Contains(qx::kProductName)) {
         size_t titles = 0, at = 0;
         for (size_t i : host) {
-            if (li.reads[i].key.find(u"TITLE") == std::u16string::npos) continue;
+            if (!qx::IsTitleKey(li.reads[i].key.c_str())) continue;
             if (!titles++) at = i;
         }
         if (titles)
@@ -406,15 +417,17 @@ void Checker::Run() {
         Add(0, Severity::kError, "no-entries", u"",
             "the loader finds no entries: GetResource gives QXRES_KEY_NOT_FOUND for every key "
             "of this language");
+}
 
-    // What the cross-language functions read for each key: the profile view's
-    // value, as GetResourceEX's direct read gets it (titles are not composed).
+// What the cross-language functions read for each key: the profile view's
+// value, as GetResourceEX's direct read gets it (titles are not composed).
+void Checker::CrossValues() {
     for (size_t i : host) {
         const LoaderRead& r = li.reads[i];
-        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(Utf8(r.key));
+        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(r.key));
         if (ans == kNoIndex || !pi.keys[ans].has_value) continue;
         const ProfileKeyLine& w = pi.keys[ans];
-        const std::string kept = qx::platform::ProfileValue(w.value, qx::kProfileReadBytes);
+        const std::string kept = qx::ProfileValue(w.value, qx::kProfileReadBytes);
         qx::platform::Utf8Decoded decoded;
         decoded.Decode(kept.data(), kept.size());
         const std::u16string value(decoded.c_str(), decoded.size());
@@ -427,7 +440,9 @@ void Checker::Run() {
                 ": StrStrAllLang finds it inside almost any text that holds " +
                 (chars == 1 ? "that letter" : "those letters") + ", not only this string");
     }
+}
 
+void Checker::Finish() {
     for (size_t i : host) f.keys.push_back(li.reads[i].key);
     std::sort(f.keys.begin(), f.keys.end());
     std::stable_sort(f.problems.begin(), f.problems.end(),
@@ -481,7 +496,7 @@ FileReport CheckOne(const Target& t) {
     f.opened = true;
     f.entries = table.size();
     const ProfileInspection pi =
-        qx::platform::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
+        qx::InspectProfile(bytes.data(), bytes.size(), qx::kProfileSection);
     f.profile_keys = pi.view_keys;
 
     if (f.encoding == FileEncoding::kUtf16Le && LooksEightBit(bytes)) {
@@ -533,7 +548,7 @@ std::vector<Target> FolderTargets(const std::u16string& folder) {
         bool fits = folder.size() < qx::platform::kMaxPathUnits;
         if (fits) std::copy(folder.begin(), folder.end(), path);
         fits = fits && qx::platform::PathAppend(path, lang.file_name);
-        out.push_back({fits ? path : u"", Utf8(lang.file_name), Utf8(lang.suffix)});
+        out.push_back({fits ? path : u"", ToUtf8(lang.file_name), ToUtf8(lang.suffix)});
     }
     return out;
 }
@@ -541,16 +556,12 @@ std::vector<Target> FolderTargets(const std::u16string& folder) {
 std::vector<Target> FileTargets(const std::vector<std::u16string>& paths) {
     std::vector<Target> out;
     for (const std::u16string& p : paths) {
-        Target t{p, Utf8(p), ""};
+        Target t{p, ToUtf8(p), ""};
         const size_t slash = p.find_last_of(u"/\\");
-        std::u16string name = p.substr(slash == std::u16string::npos ? 0 : slash + 1);
-        for (char16_t& c : name)
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        const std::u16string name = p.substr(slash == std::u16string::npos ? 0 : slash + 1);
         for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
-            std::u16string file = qx::LanguageCatalogue(code).file_name;
-            for (char16_t& c : file)
-                if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-            if (file == name) t.language = Utf8(qx::LanguageCatalogue(code).suffix);
+            if (qx::EqualFoldAscii(qx::WView(qx::LanguageCatalogue(code).file_name), qx::WView(name)))
+                t.language = ToUtf8(qx::LanguageCatalogue(code).suffix);
         }
         out.push_back(std::move(t));
     }
@@ -567,7 +578,7 @@ void InsideOtherLanguage(Report& report) {
     auto number = [](const FileReport& f) -> int32_t {
         for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code)
             if (!f.target.language.empty() &&
-                f.target.language == Utf8(qx::LanguageCatalogue(code).suffix))
+                f.target.language == ToUtf8(qx::LanguageCatalogue(code).suffix))
                 return code;
         return 0;
     };

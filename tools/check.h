@@ -1,7 +1,7 @@
 // qxres check: what the library makes of a folder of resource files, and where
 // its two readers part: the loader behind GetResource and the profile view
 // ("STRINGTABLE") behind GetResourceEX. Both are the library's own code
-// (loader/entry_listing.h, platform/profile_listing.h); nothing here parses a file.
+// (inspect/entry_listing.h, inspect/profile_listing.h); nothing here parses a file.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -98,8 +98,5 @@ std::string FormatJson(const Report& report, const OutputOptions& options);
 // status (3 for a command line it cannot use).
 int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
 extern const char kCheckUsage[];
-
-// UTF-16 to UTF-8; lone surrogates become U+FFFD.
-std::string Utf8(const std::u16string& s);
 
 }  // namespace qxcheck

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "tools/check.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
@@ -74,10 +74,8 @@ std::string Plural(size_t n, const char* one, const char* many) {
 // a code page) may be no UTF-8: it goes through the library's decoder, so each
 // ill-formed sequence shows as one U+FFFD and the output stays valid JSON.
 std::string JsonString(const std::string& raw) {
-    std::u16string wide(qx::platform::Utf8ToUtf16(raw.data(), raw.size(), nullptr, 0), u'\0');
-    qx::platform::Utf8ToUtf16(raw.data(), raw.size(), wide.data(), wide.size());
     std::string out = "\"";
-    for (unsigned char c : Utf8(wide)) {
+    for (unsigned char c : qx::ToUtf8(qx::ToUtf16(raw))) {
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -109,7 +107,7 @@ std::string JsonString(const std::string& raw) {
 
 std::string JsonKeys(const std::vector<std::u16string>& keys) {
     std::string out = "[";
-    for (size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + JsonString(Utf8(keys[i]));
+    for (size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + JsonString(qx::ToUtf8(keys[i]));
     return out + "]";
 }
 
@@ -158,7 +156,7 @@ std::string FormatText(const Report& report, const OutputOptions& options) {
                 continue;
             }
             for (const std::u16string& key : f.missing) {
-                missing.Add({Label(f), f.target.name, Utf8(key)});
+                missing.Add({Label(f), f.target.name, qx::ToUtf8(key)});
                 ++rows;
             }
         }
@@ -207,7 +205,7 @@ std::string FormatJson(const Report& report, const OutputOptions& options) {
             out += ", \"line\": " + std::to_string(p.line);
             out += ", \"severity\": " + JsonString(SeverityName(p.severity));
             out += ", \"kind\": " + JsonString(p.kind);
-            out += ", \"key\": " + (p.key.empty() ? "null" : JsonString(Utf8(p.key)));
+            out += ", \"key\": " + (p.key.empty() ? "null" : JsonString(qx::ToUtf8(p.key)));
             out += ", \"message\": " + JsonString(p.message);
             out += "}";
         }

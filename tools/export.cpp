@@ -80,19 +80,19 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     for (size_t i = 0; i < args.size(); ++i) {
         const std::u16string& a = args[i];
         if (a == u"--format" || a == u"--source") {
-            if (i + 1 == args.size()) return usage(Utf8(a) + " needs a value");
+            if (i + 1 == args.size()) return usage(qx::ToUtf8(a) + " needs a value");
             const std::u16string& v = args[++i];
             if (a == u"--format") {
-                format = Utf8(v);
+                format = qx::ToUtf8(v);
                 if (format != "po" && format != "xliff") return usage("unknown format " + format);
             } else if (!(source = FindLanguage(v))) {
-                return usage("unknown language " + Utf8(v));
+                return usage("unknown language " + qx::ToUtf8(v));
             }
         } else if (a == u"--help" || a == u"-h") {
             out << kExportUsage;
             return 0;
         } else if (!a.empty() && a[0] == u'-') {
-            return usage("unknown option " + Utf8(a));
+            return usage("unknown option " + qx::ToUtf8(a));
         } else {
             paths.push_back(a);
         }
@@ -107,13 +107,14 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         files.push_back(ReadCatalogue(folder, code));
     const Catalogue& src = files[source->code - 1];
     if (src.state != CatalogueState::kRead) {
-        err << "qxres export: " << Utf8(src.path) << ": " << StateText(src.state) << "\n";
+        err << "qxres export: " << qx::ToUtf8(src.path) << ": " << StateText(src.state) << "\n";
         return kStatusFileErrors;
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(outdir), ec);
     if (ec) {
-        err << "qxres export: " << Utf8(outdir) << ": cannot be made (" << ec.message() << ")\n";
+        err << "qxres export: " << qx::ToUtf8(outdir) << ": cannot be made (" << ec.message()
+            << ")\n";
         return kStatusFileErrors;
     }
 
@@ -123,7 +124,8 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     // Units XML cannot hold are left out of XLIFF files, and reported.
     auto holdable = [&](const CatalogueEntry& e, const std::string& target,
                         const Catalogue& where) {
-        if (!xliff || (XmlCanHold(Utf8(e.key)) && XmlCanHold(Utf8(e.text)) && XmlCanHold(target)))
+        if (!xliff ||
+            (XmlCanHold(qx::ToUtf8(e.key)) && XmlCanHold(qx::ToUtf8(e.text)) && XmlCanHold(target)))
             return true;
         err << "qxres export: " << where.name << ":" << e.line << ": " << Visible(e.key)
             << " holds a control character that XML cannot hold: left out of the XLIFF file\n";
@@ -131,10 +133,10 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     };
     auto unit = [&](const CatalogueEntry& e, const std::string& target) {
         Unit u;
-        u.key = Utf8(e.key);
-        u.source = Utf8(e.text);
+        u.key = qx::ToUtf8(e.key);
+        u.source = qx::ToUtf8(e.text);
         u.target = target;
-        for (const std::u16string& note : e.comments) u.comments.push_back(Utf8(note));
+        for (const std::u16string& note : e.comments) u.comments.push_back(qx::ToUtf8(note));
         u.file = src.name;
         u.line = e.line;
         return u;
@@ -151,7 +153,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         if (code == source->code) continue;
         const LanguageName& lang = Language(code);
         if (t.state != CatalogueState::kRead) {
-            err << "qxres export: " << Utf8(t.path) << ": " << StateText(t.state)
+            err << "qxres export: " << qx::ToUtf8(t.path) << ": " << StateText(t.state)
                 << ": every entry of " << lang.gettext << " is untranslated\n";
             if (t.state != CatalogueState::kAbsent) status = kStatusFileErrors;
         }
@@ -162,7 +164,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         cat.original = src.name;
         for (const CatalogueEntry& e : src.entries) {
             const CatalogueEntry* tr = t.Find(e.key);
-            const std::string target = tr ? Utf8(tr->text) : "";
+            const std::string target = tr ? qx::ToUtf8(tr->text) : "";
             if (holdable(e, target, tr ? t : src)) cat.units.push_back(unit(e, target));
         }
         size_t extra = 0;
@@ -170,7 +172,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         if (extra)
             err << "qxres export: " << t.name << ": " << extra << (extra == 1 ? " key" : " keys")
                 << " not in " << src.name << ", left out\n";
-        std::u16string name = Utf16(lang.gettext) + (xliff ? u".xlf" : u".po");
+        std::u16string name = qx::ToUtf16(lang.gettext) + (xliff ? u".xlf" : u".po");
         outputs.emplace_back(name, xliff ? WriteXliff(cat) : WritePo(cat, date));
     }
     for (const auto& [name, bytes] : outputs) {
@@ -181,7 +183,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         }
     }
     out << "qxres export: " << src.entries.size() << " keys from " << src.name << ", "
-        << outputs.size() << " files written to " << Utf8(outdir) << "\n";
+        << outputs.size() << " files written to " << qx::ToUtf8(outdir) << "\n";
     return status;
 }
 

@@ -79,7 +79,7 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
             out << kGetUsage;
             return 0;
         } else if (args[i].size() > 1 && args[i][0] == u'-' && plain.size() != 2) {
-            return usage("unknown option " + Utf8(args[i]));
+            return usage("unknown option " + qx::ToUtf8(args[i]));
         } else {
             plain.push_back(args[i]);
         }
@@ -88,26 +88,27 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
     const std::u16string& folder = plain[0];
     const std::u16string& key = plain[2];
     const LanguageName* lang = FindLanguage(plain[1]);
-    if (!lang) return usage("unknown language " + Utf8(plain[1]));
+    if (!lang) return usage("unknown language " + qx::ToUtf8(plain[1]));
     // The number as given: 0 is a language code of its own (Korean's file).
     const int32_t number = plain[1] == u"0" ? 0 : lang->code;
 
     const int32_t folder_result =
         SetResourceFolderPath(W(folder), static_cast<uint32_t>(folder.size() + 1));
     if (folder_result != QXRES_OK) {
-        err << "qxres get: " << Utf8(folder) << ": SetResourceFolderPath gives "
+        err << "qxres get: " << qx::ToUtf8(folder) << ": SetResourceFolderPath gives "
             << Code(folder_result) << "\n";
         return kStatusFileErrors;
     }
     const std::u16string file = JoinPath(folder, qx::LanguageCatalogue(number).file_name);
     const int32_t loaded = SetResourceInfo(QXRES_TYPE_LANGUAGE, number);
-    out << Row("folder", Utf8(folder));
-    out << Row("language", std::to_string(number) + " (" + lang->abbrev + ", " + Utf8(file) + ")");
+    out << Row("folder", qx::ToUtf8(folder));
+    out << Row("language",
+               std::to_string(number) + " (" + lang->abbrev + ", " + qx::ToUtf8(file) + ")");
     out << Row("key", Visible(key)) << "\n";
     const std::string n = std::to_string(number);
     out << Row("SetResourceInfo(1, " + n + ")", Code(loaded));
     if (loaded != QXRES_OK) {
-        err << "qxres get: " << Utf8(file) << ": the library cannot load the file\n";
+        err << "qxres get: " << qx::ToUtf8(file) << ": the library cannot load the file\n";
         return kStatusFileErrors;
     }
 

@@ -59,13 +59,13 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         const std::u16string& a = args[i];
         if (a == u"--format") {
             if (i + 1 == args.size()) return usage("--format needs a value");
-            format = Utf8(args[++i]);
+            format = qx::ToUtf8(args[++i]);
             if (format != "po" && format != "xliff") return usage("unknown format " + format);
         } else if (a == u"--help" || a == u"-h") {
             out << kImportUsage;
             return 0;
         } else if (!a.empty() && a[0] == u'-') {
-            return usage("unknown option " + Utf8(a));
+            return usage("unknown option " + qx::ToUtf8(a));
         } else {
             paths.push_back(a);
         }
@@ -80,17 +80,18 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     std::vector<std::filesystem::path> inputs;
     for (std::filesystem::directory_iterator it(indir, ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::string name = Utf8(it->path().filename().u16string());
+        const std::string name = qx::ToUtf8(it->path().filename().u16string());
         if (xliff ? Ends(name, ".xlf") || Ends(name, ".xliff") : Ends(name, ".po"))
             inputs.push_back(it->path());
     }
     if (ec) {
-        err << "qxres import: " << Utf8(paths[1]) << ": cannot be read (" << ec.message() << ")\n";
+        err << "qxres import: " << qx::ToUtf8(paths[1]) << ": cannot be read (" << ec.message()
+            << ")\n";
         return kStatusFileErrors;
     }
     std::sort(inputs.begin(), inputs.end());
     if (inputs.empty()) {
-        err << "qxres import: " << Utf8(paths[1]) << ": no " << (xliff ? "XLIFF" : "PO")
+        err << "qxres import: " << qx::ToUtf8(paths[1]) << ": no " << (xliff ? "XLIFF" : "PO")
             << " files\n";
         return kStatusFileErrors;
     }
@@ -99,7 +100,7 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     std::map<int32_t, std::vector<Change>> changes;
     std::map<int32_t, std::string> source_of;
     for (const std::filesystem::path& p : inputs) {
-        const std::string name = Utf8(p.u16string());
+        const std::string name = qx::ToUtf8(p.u16string());
         std::string bytes, error;
         Catalog cat;
         if (!ReadBytes(p, bytes)) {
@@ -111,7 +112,7 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
             continue;
         }
         std::string code = cat.language;
-        if (code.empty()) code = Utf8(p.stem().u16string());
+        if (code.empty()) code = qx::ToUtf8(p.stem().u16string());
         const LanguageName* lang = FindLanguageByCode(code);
         if (!lang) {
             errors.push_back(name + ": the language \"" + code +
@@ -132,13 +133,13 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
                 continue;
             }
             if (u.target.empty() || u.fuzzy) continue;
-            const std::u16string key = Utf16(u.key);
+            const std::u16string key = qx::ToUtf16(u.key);
             const std::string bad = KeyProblem(key);
             if (!bad.empty()) {
                 errors.push_back(where + ": " + Visible(key) + " cannot be a key (" + bad + ")");
                 continue;
             }
-            list.push_back({key, Utf16(u.target), where});
+            list.push_back({key, qx::ToUtf16(u.target), where});
         }
     }
 
@@ -180,7 +181,7 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
             err << "qxres import: " << error << "\n";
             return kStatusFileErrors;
         }
-        out << "qxres import: " << Utf8(w.path) << ": " << w.values
+        out << "qxres import: " << qx::ToUtf8(w.path) << ": " << w.values
             << (w.values == 1 ? " value" : " values") << " written\n";
     }
     out << "qxres import: " << values << (values == 1 ? " value" : " values") << " in "

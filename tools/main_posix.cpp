@@ -1,16 +1,13 @@
 // Entry point on POSIX: the arguments arrive in UTF-8.
 #include <iostream>
 
-#include "platform/codepage.h"
 #include "tools/catalogue.h"
+#include "util/utf.h"
 
 int main(int argc, char** argv) {
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        std::u16string w(qx::platform::Utf8ToUtf16(a.data(), a.size(), nullptr, 0), u'\0');
-        qx::platform::Utf8ToUtf16(a.data(), a.size(), w.data(), w.size());
-        args.push_back(std::move(w));
+        args.push_back(qx::ToUtf16(argv[i]));
     }
     return qxcheck::Main(args, std::cout, std::cerr);
 }

@@ -79,15 +79,15 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     for (size_t i = 0; i < args.size(); ++i) {
         const std::u16string& a = args[i];
         if (a == u"--language" || a == u"--source") {
-            if (i + 1 == args.size()) return usage(Utf8(a) + " needs a value");
+            if (i + 1 == args.size()) return usage(qx::ToUtf8(a) + " needs a value");
             const LanguageName* l = FindLanguage(args[++i]);
-            if (!l) return usage("unknown language " + Utf8(args[i]));
+            if (!l) return usage("unknown language " + qx::ToUtf8(args[i]));
             (a == u"--language" ? target : source) = l;
         } else if (a == u"--help" || a == u"-h") {
             out << kPseudoUsage;
             return 0;
         } else if (!a.empty() && a[0] == u'-') {
-            return usage("unknown option " + Utf8(a));
+            return usage("unknown option " + qx::ToUtf8(a));
         } else {
             paths.push_back(a);
         }
@@ -100,7 +100,7 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
 
     const Catalogue src = ReadCatalogue(folder, source->code);
     if (src.state != CatalogueState::kRead) {
-        err << "qxres pseudo: " << Utf8(src.path) << ": cannot be read as a language file\n";
+        err << "qxres pseudo: " << qx::ToUtf8(src.path) << ": cannot be read as a language file\n";
         return kStatusFileErrors;
     }
     const Catalogue dst = ReadCatalogue(folder, target->code);
@@ -117,7 +117,8 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(outdir), ec);
     if (ec) {
-        err << "qxres pseudo: " << Utf8(outdir) << ": cannot be made (" << ec.message() << ")\n";
+        err << "qxres pseudo: " << qx::ToUtf8(outdir) << ": cannot be made (" << ec.message()
+            << ")\n";
         return kStatusFileErrors;
     }
     for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
@@ -126,7 +127,7 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         if (code != target->code && c.state == CatalogueState::kAbsent) continue;
         if (code != target->code && c.state != CatalogueState::kRead &&
             c.state != CatalogueState::kRefused) {
-            err << "qxres pseudo: " << Utf8(c.path) << ": cannot be read\n";
+            err << "qxres pseudo: " << qx::ToUtf8(c.path) << ": cannot be read\n";
             return kStatusFileErrors;
         }
         if (!ReplaceFile(to, code == target->code && changed ? bytes : c.bytes, error)) {
@@ -135,7 +136,7 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         }
     }
     out << "qxres pseudo: " << changes.size() << " texts of " << src.name << " written into "
-        << Utf8(JoinPath(outdir, qx::LanguageCatalogue(target->code).file_name)) << "\n";
+        << qx::ToUtf8(JoinPath(outdir, qx::LanguageCatalogue(target->code).file_name)) << "\n";
     return 0;
 }
 

@@ -38,7 +38,7 @@ void Overview(std::ostream& s) {
 
 const Subcommand* Find(const std::u16string& name) {
     for (const Subcommand& c : kSubcommands)
-        if (Utf8(name) == c.name) return &c;
+        if (qx::ToUtf8(name) == c.name) return &c;
     return nullptr;
 }
 
@@ -57,7 +57,7 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
         }
         const Subcommand* c = Find(args[1]);
         if (!c || args.size() > 2) {
-            err << "qxres help: no subcommand " << Utf8(args[1]) << "\n\n";
+            err << "qxres help: no subcommand " << qx::ToUtf8(args[1]) << "\n\n";
             Overview(err);
             return kStatusUsage;
         }
@@ -66,7 +66,7 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
     }
     const Subcommand* c = Find(first);
     if (!c) {
-        err << "qxres: no subcommand " << Utf8(first) << "\n\n";
+        err << "qxres: no subcommand " << qx::ToUtf8(first) << "\n\n";
         Overview(err);
         return kStatusUsage;
     }

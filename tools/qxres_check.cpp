@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "tools/catalogue.h"
 #include "tools/check.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
@@ -51,7 +52,7 @@ int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::o
             out << kCheckUsage;
             return 0;
         } else {
-            err << "qxres check: unknown option " << Utf8(a) << "\n\n" << kCheckUsage;
+            err << "qxres check: unknown option " << qx::ToUtf8(a) << "\n\n" << kCheckUsage;
             return kStatusUsage;
         }
     }
@@ -75,7 +76,7 @@ int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::o
             err << "qxres check: reading " << t.name << " (" << index + 1 << "/" << count << ")\n";
         };
 
-    const Report report = Check(targets, folder ? Utf8(paths[0]) : std::string(), progress);
+    const Report report = Check(targets, folder ? qx::ToUtf8(paths[0]) : std::string(), progress);
     out << (json ? FormatJson(report, options) : FormatText(report, options));
     out.flush();
     return ExitStatus(report, options.strict);

@@ -2,13 +2,12 @@
 #include <new>
 
 #include "platform/codepage.h"
-#include "platform/fault.h"
-#include "platform/wide.h"
+#include "util/utf.h"
+#include "util/wide.h"
 
 namespace qx::platform {
 
-bool AnsiText::Convert(const char16_t* source) {
-    if (FaultHit(Fault::kConversion)) return false;
+bool AnsiText::ConvertBySystem(const char16_t* source) {
     const size_t n = WLen(source);
     const size_t need = Utf16ToUtf8(source, n, inline_, kInlineBytes) + 1;
     data_ = inline_;

@@ -1,4 +1,4 @@
-// Files on POSIX: open(2), fstat(2), read(2).
+// Files on POSIX: open(2), fstat(2), read(2), stat(2).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -6,22 +6,10 @@
 
 #include <cerrno>
 
-#include "platform/codepage.h"
-#include "platform/fault.h"
-#include "platform/file.h"
-#include "platform/path.h"
+#include "platform/os.h"
 #include "platform/posix/narrow_path.h"
-#include "platform/wide.h"
 
-namespace qx::platform {
-
-bool NarrowPath(const char16_t* path, char (&out)[kNarrowPathBytes]) {
-    const size_t n = WLen(path);
-    const size_t need = Utf16ToUtf8(path, n, out, sizeof out - 1);
-    if (need >= sizeof out) return false;
-    out[need] = 0;
-    return true;
-}
+namespace qx::platform::os {
 
 namespace {
 
@@ -37,12 +25,9 @@ FileTime Time(const struct timespec& ts) {
 
 }  // namespace
 
-FileResult ReadFile(const char16_t* path, ByteBuffer& bytes, FileSharing) {
-    bytes.Resize(0);
+FileResult Open(const char16_t* path, FileSharing, OpenFile& file) {
     char name[kNarrowPathBytes];
-    if (!NarrowPath(path, name) || !*name) return FileResult::kAbsent;
-    // The seam stands for a file that exists but cannot be opened (EACCES).
-    if (FaultHit(Fault::kFileOpen)) return FileResult::kFailed;
+    if (!NarrowPath(path, name)) return FileResult::kAbsent;
     // O_NONBLOCK: opening a FIFO without a writer would wait for one; the type
     // is checked before anything is read. Regular files ignore the flag.
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -52,37 +37,28 @@ FileResult ReadFile(const char16_t* path, ByteBuffer& bytes, FileSharing) {
         ::close(fd);
         return FileResult::kFailed;
     }
-    // One read for the size fstat gives; more only if the file grew meanwhile.
-    size_t want = static_cast<size_t>(st.st_size) + 1;
-    size_t have = 0;
-    FileResult result = FileResult::kOk;
-    try {
-        for (;;) {
-            char* p = bytes.Reserve(want);
-            if (FaultHit(Fault::kFileRead)) {
-                result = FileResult::kFailed;
-                break;
-            }
-            const ssize_t got = ::read(fd, p + have, want - have);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) result = FileResult::kFailed;
-            if (got <= 0) break;
-            have += static_cast<size_t>(got);
-            bytes.Resize(have);
-            if (have == want) want *= 2;
-        }
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    bytes.Resize(have);
-    ::close(fd);
-    return result;
+    file.handle = fd;
+    file.size = static_cast<uint64_t>(st.st_size);
+    return FileResult::kOk;
 }
 
-FileResult QueryFile(const char16_t* path, FileStamp& stamp) {
+bool Read(const OpenFile& file, char* p, size_t n, size_t& got) {
+    for (;;) {
+        const ssize_t r = ::read(static_cast<int>(file.handle), p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        got = static_cast<size_t>(r);
+        return true;
+    }
+}
+
+void Close(const OpenFile& file) {
+    ::close(static_cast<int>(file.handle));
+}
+
+FileResult Query(const char16_t* path, FileStamp& stamp) {
     char name[kNarrowPathBytes];
-    if (!NarrowPath(path, name) || !*name) return FileResult::kAbsent;
+    if (!NarrowPath(path, name)) return FileResult::kAbsent;
     struct stat st;
     if (::stat(name, &st) != 0) return Failure(errno);
     if (!S_ISREG(st.st_mode)) return FileResult::kFailed;
@@ -100,17 +76,4 @@ FileTime Now() {
     return Time(ts);
 }
 
-char16_t PathSeparator() {
-    return u'/';
-}
-
-// The system service on Windows looks in the Windows directory; here a name
-// without a folder is opened where open(2) finds it: the current directory.
-bool ResolveProfilePath(const char16_t* path, char16_t* out) {
-    const size_t n = WLen(path);
-    if (n >= kMaxPathUnits) return false;
-    for (size_t i = 0; i <= n; ++i) out[i] = path[i];
-    return true;
-}
-
-}  // namespace qx::platform
+}  // namespace qx::platform::os

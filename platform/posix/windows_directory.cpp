@@ -2,18 +2,19 @@
 // installed folder is /opt/Talvern/PLV.
 #include <cstring>
 
-#include "platform/codepage.h"
-#include "platform/fault.h"
-#include "platform/windows_directory.h"
+#include "platform/os.h"
+#include "util/utf.h"
 
-namespace qx::platform {
+#ifndef QXRES_POSIX_WINDOWS_DIR
+#define QXRES_POSIX_WINDOWS_DIR "/opt"
+#endif
 
-extern const char* g_posix_windows_dir;
+namespace qx::platform::os {
 
 namespace {
 uint32_t PosixWindowsDirectory(char16_t* buffer, uint32_t capacity) {
-    if (FaultHit(Fault::kWindowsDirectory)) return 0;
-    const char* dir = g_posix_windows_dir;
+    const char* dir = WindowsDirForTesting();
+    if (!dir) dir = QXRES_POSIX_WINDOWS_DIR;
     const size_t bytes = std::strlen(dir);
     const size_t units = Utf8ToUtf16(dir, bytes, nullptr, 0);
     if (units == 0) return 0;
@@ -24,12 +25,8 @@ uint32_t PosixWindowsDirectory(char16_t* buffer, uint32_t capacity) {
 }
 }  // namespace
 
-WindowsDirectoryFn WindowsDirectoryProvider() {
+WindowsDirectoryFn WindowsDirectory() {
     return &PosixWindowsDirectory;
 }
 
-}  // namespace qx::platform
-
-namespace qx::platform {
-void SetWindowsDirectoryExportForTesting(const char*) {}
-}  // namespace qx::platform
+}  // namespace qx::platform::os

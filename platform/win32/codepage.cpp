@@ -1,13 +1,12 @@
 // The key's conversion to the thread's ANSI code page, through the system,
 // retried once with the exact size on error 122. Values are decoded from
-// UTF-8 by the library's own decoder (utf.cpp), as the loader decodes them.
+// UTF-8 by the library's own decoder (util/utf.cpp), as the loader decodes them.
 #include <windows.h>
 
 #include <new>
 
 #include "platform/codepage.h"
-#include "platform/fault.h"
-#include "platform/wide.h"
+#include "util/wide.h"
 
 namespace qx::platform {
 
@@ -15,8 +14,7 @@ namespace {
 constexpr UINT kThreadAnsi = 3;  // CP_THREAD_ACP
 }
 
-bool AnsiText::Convert(const char16_t* source) {
-    if (FaultHit(Fault::kConversion)) return false;
+bool AnsiText::ConvertBySystem(const char16_t* source) {
     // ASCII reads the same in every ANSI code page: copied without a call
     // into the system, the common key costs no conversion at all.
     data_ = inline_;

@@ -2,12 +2,10 @@
 // stamps from one attribute query of the path.
 #include <windows.h>
 
-#include "platform/fault.h"
-#include "platform/file.h"
+#include "platform/os.h"
 #include "platform/path.h"
-#include "platform/wide.h"
 
-namespace qx::platform {
+namespace qx::platform::os {
 
 namespace {
 const wchar_t* W(const char16_t* s) {
@@ -59,15 +57,15 @@ struct ObjectAttributes {
     PVOID descriptor, quality;
 };
 }  // namespace
-}  // namespace qx::platform
+}  // namespace qx::platform::os
 
 // Imported from ntdll.dll, which every Windows version has. (Looked up at run
 // time instead, the lookup costs the system's loader a record on every load
 // of this library under some systems.)
 extern "C" __declspec(dllimport) LONG WINAPI NtQueryFullAttributesFile(
-    qx::platform::ObjectAttributes*, qx::platform::NetworkOpenInformation*);
+    qx::platform::os::ObjectAttributes*, qx::platform::os::NetworkOpenInformation*);
 
-namespace qx::platform {
+namespace qx::platform::os {
 namespace {
 
 // The native name of a Win32 path: the full path after "\??\", a share
@@ -100,11 +98,7 @@ bool NativeName(const char16_t* path, wchar_t* out, size_t cap) {
 }
 }  // namespace
 
-FileResult ReadFile(const char16_t* path, ByteBuffer& bytes, FileSharing sharing) {
-    bytes.Resize(0);
-    if (!*path) return FileResult::kAbsent;
-    // The seam stands for a file that exists but cannot be opened.
-    if (FaultHit(Fault::kFileOpen)) return FileResult::kFailed;
+FileResult Open(const char16_t* path, FileSharing sharing, OpenFile& file) {
     const DWORD share = sharing == FileSharing::kEveryone
                             ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                             : FILE_SHARE_READ;
@@ -116,38 +110,25 @@ FileResult ReadFile(const char16_t* path, ByteBuffer& bytes, FileSharing sharing
         CloseHandle(h);
         return FileResult::kFailed;
     }
-    size_t want = static_cast<size_t>(size.QuadPart) + 1;
-    size_t have = 0;
-    FileResult result = FileResult::kOk;
-    try {
-        for (;;) {
-            char* p = bytes.Reserve(want);
-            if (FaultHit(Fault::kFileRead)) {
-                result = FileResult::kFailed;
-                break;
-            }
-            const size_t ask = want - have > 0x40000000 ? 0x40000000 : want - have;
-            DWORD got = 0;
-            if (!::ReadFile(h, p + have, static_cast<DWORD>(ask), &got, nullptr)) {
-                result = FileResult::kFailed;
-                break;
-            }
-            if (got == 0) break;
-            have += got;
-            bytes.Resize(have);
-            if (have == want) want *= 2;
-        }
-    } catch (...) {
-        CloseHandle(h);
-        throw;
-    }
-    bytes.Resize(have);
-    CloseHandle(h);
-    return result;
+    file.handle = reinterpret_cast<intptr_t>(h);
+    file.size = static_cast<uint64_t>(size.QuadPart);
+    return FileResult::kOk;
 }
 
-FileResult QueryFile(const char16_t* path, FileStamp& stamp) {
-    if (!*path) return FileResult::kAbsent;
+bool Read(const OpenFile& file, char* p, size_t n, size_t& got) {
+    DWORD read = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.handle), p, static_cast<DWORD>(n), &read,
+                    nullptr))
+        return false;
+    got = read;
+    return true;
+}
+
+void Close(const OpenFile& file) {
+    CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+}
+
+FileResult Query(const char16_t* path, FileStamp& stamp) {
     wchar_t name[kMaxPathUnits + 16];
     if (!NativeName(path, name, sizeof name / sizeof name[0])) return FileResult::kFailed;
     size_t len = 0;
@@ -188,20 +169,4 @@ FileTime Now() {
     return UnixTime(ft);
 }
 
-char16_t PathSeparator() {
-    return u'\\';
-}
-
-// The system service opens a name without a folder in the Windows directory.
-bool ResolveProfilePath(const char16_t* path, char16_t* out) {
-    const size_t n = WLen(path);
-    if (n >= kMaxPathUnits) return false;
-    out[0] = 0;
-    if (IsBareName(path)) {
-        const UINT w = GetWindowsDirectoryW(reinterpret_cast<wchar_t*>(out), kMaxPathUnits);
-        if (w == 0 || w >= kMaxPathUnits) return false;
-    }
-    return PathAppend(out, path);
-}
-
-}  // namespace qx::platform
+}  // namespace qx::platform::os

@@ -3,18 +3,16 @@
 
 #include <cstring>
 
-#include "platform/fault.h"
-#include "platform/registry.h"
+#include "platform/os.h"
 
-namespace qx::platform {
+namespace qx::platform::os {
 
 namespace {
 constexpr REGSAM kRead32 = 0x20219;  // KEY_READ | KEY_WOW64_32KEY
 }
 
-int RegistryValueReader(const char16_t* key_path, const char16_t* value_name, void* data,
-                        uint32_t size_bytes) {
-    if (FaultHit(Fault::kRegistry)) return 0;
+int ReadRegistryValue(const char16_t* key_path, const char16_t* value_name, void* data,
+                      uint32_t size_bytes) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t*>(key_path), 0, kRead32,
                       &key) != ERROR_SUCCESS) {
@@ -31,4 +29,4 @@ int RegistryValueReader(const char16_t* key_path, const char16_t* value_name, vo
     return 1;
 }
 
-}  // namespace qx::platform
+}  // namespace qx::platform::os

@@ -512,7 +512,7 @@ class ExhaustionWhiteBox : public Exhaustion, public ::testing::WithParamInterfa
 protected:
     std::unique_ptr<qx::ResourceController> NewController() const {
         auto c = std::make_unique<qx::ResourceController>();
-        c->Profile.set_granularity_ns(GetParam().granularity_ns);
+        c->set_profile_granularity_ns(GetParam().granularity_ns);
         return c;
     }
 };

@@ -247,14 +247,14 @@ void CheckLookupPointer(const qxres_wchar* got, const std::u16string* key, bool 
         FUZZ_CHECK(got == nullptr);
         return;
     }
-    const WView* stored = c.Table.Find(*key);
+    const std::optional<WView> stored = c.table().Find(*key);
     if (!stored) {
         FUZZ_CHECK(got == (ex ? nullptr : W(*key)));
         return;
     }
     FUZZ_CHECK(got != nullptr);
-    if (U(got) == c.TitleBuffer) {
-        FUZZ_CHECK(qx::IsTitleKey(key->c_str()) && c.Table.Contains(u"PRODUCT_NAME"));
+    if (U(got) == c.title_buffer()) {
+        FUZZ_CHECK(qx::IsTitleKey(key->c_str()) && c.table().Contains(u"PRODUCT_NAME"));
         return;
     }
     FUZZ_CHECK(U(got) == stored->data());
@@ -265,7 +265,7 @@ void CheckLookupPointer(const qxres_wchar* got, const std::u16string* key, bool 
 
 // Which languages of `key` the cross-language cache held before a call.
 uint16_t CachedBefore(const std::u16string& key) {
-    const auto* v = qx::Controller()->Cache.Find(key);
+    const auto* v = qx::Controller()->cache().Find(key);
     return v ? v->present() : 0;
 }
 
@@ -273,7 +273,7 @@ uint16_t CachedBefore(const std::u16string& key) {
 // each pass; `test` decides a hit. Every language consulted is kept after.
 template <class Test>
 int ExpectedLanguage(const std::u16string& key, uint16_t before, Test test) {
-    const auto* v = qx::Controller()->Cache.Find(key);
+    const auto* v = qx::Controller()->cache().Find(key);
     FUZZ_CHECK(v != nullptr);
     for (int pass = 0; pass < 2; ++pass) {
         for (int lang = 1; lang <= 9; ++lang) {
@@ -338,25 +338,25 @@ void CallOnce(Input& in) {
             const bool fits = path.size() + 1 <= count && path.size() + 1 <= 260;
             FUZZ_CHECK(r == (!null && count && fits ? QXRES_OK : QXRES_NULL_ARGUMENT));
             FUZZ_CHECK(path == copy);
-            if (r == QXRES_OK) FUZZ_CHECK(WView(c.ResourceFolder) == path);
+            if (r == QXRES_OK) FUZZ_CHECK(WView(c.resource_folder()) == path);
             break;
         }
         case 1: {  // SetResourceInfo
             const int32_t type = TakeType(in), lang = TakeLanguage(in);
-            const size_t before = c.Table.size();
+            const size_t before = c.table().size();
             const int32_t r = SetResourceInfo(type, lang);
-            const bool valid = qx::ResourceTypeValidator(type) == 0 && lang >= 0 && lang <= 9;
+            const bool valid = qx::ResourceTypeValidator(type) && lang >= 0 && lang <= 9;
             if (!valid)
                 FUZZ_CHECK(r == QXRES_INVALID_CODE);
             else
                 FUZZ_CHECK((r == QXRES_OK || r == QXRES_NOT_LOADED) &&
-                           c.CurrentResourceType == type);
-            if (r != QXRES_OK) FUZZ_CHECK(c.Table.size() == before);
+                           c.current_resource_type() == type);
+            if (r != QXRES_OK) FUZZ_CHECK(c.table().size() == before);
             break;
         }
         case 2: {  // GetResource
             const bool has_key = TakeKey(in, key);
-            const WView* stored = has_key ? c.Table.Find(key) : nullptr;
+            const std::optional<WView> stored = has_key ? c.table().Find(key) : std::nullopt;
             const uint8_t sel = in.Byte() % 12;
             bool null_buffer = false;
             uint32_t count = 0;
@@ -410,7 +410,7 @@ void CallOnce(Input& in) {
                     if (!stored)
                         FUZZ_CHECK(buffer.Untouched());
                     else
-                        FUZZ_CHECK(title && !c.Table.Contains(u"PRODUCT_NAME") && buffer.Cleared());
+                        FUZZ_CHECK(title && !c.table().Contains(u"PRODUCT_NAME") && buffer.Cleared());
                     break;
                 case QXRES_BUFFER_TOO_SMALL:
                     FUZZ_CHECK(has_key && stored);
@@ -471,7 +471,7 @@ void CallOnce(Input& in) {
             buffer.CheckCanaries();
             const bool title = has_key && qx::IsTitleKey(key.c_str());
             size_t len = 0;
-            if (qx::ResourceTypeValidator(type) != 0) {
+            if (!qx::ResourceTypeValidator(type)) {
                 FUZZ_CHECK(r == QXRES_BUFFER_TOO_SMALL && buffer.Untouched());
             } else if (lang < 0 || lang > 9) {
                 FUZZ_CHECK(r == QXRES_INVALID_CODE && buffer.Untouched());

@@ -1,6 +1,6 @@
 #include "fuzz_support.h"
 
-#include "platform/codepage.h"
+#include "util/utf.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +47,7 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
 
 std::u16string Widen(const std::string& s) {
     // Paths only: the library's own conversion serves.
-    std::u16string out(qx::platform::Utf8ToUtf16(s.data(), s.size(), nullptr, 0), u'\0');
-    qx::platform::Utf8ToUtf16(s.data(), s.size(), out.data(), out.size());
-    return out;
+    return qx::ToUtf16(s);
 }
 
 std::string Input::Bytes(size_t n) {

@@ -10,6 +10,8 @@
 #include "fuzz_support.h"
 #include "loader/line_reader.h"
 #include "loader/resource_file_loader.h"
+#include "loader/split_entry.h"
+#include "loader/text_decoder.h"
 #include "loader/string_table.h"
 
 namespace {
@@ -34,8 +36,8 @@ void CheckTable(const qx::StringTable& table,
     for (const auto& [key, value] : model) {
         FUZZ_CHECK(!key.empty());
         FUZZ_CHECK(!Contains(key, u'='));
-        const WView* stored = table.Find(key);
-        FUZZ_CHECK(stored != nullptr);
+        const std::optional<WView> stored = table.Find(key);
+        FUZZ_CHECK(stored.has_value());
         FUZZ_CHECK(*stored == value);
         FUZZ_CHECK(stored->data()[stored->size()] == 0);
     }

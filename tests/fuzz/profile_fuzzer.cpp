@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "lookup/profile_string_reader.h"
-#include "platform/profile.h"
+#include "profile/profile_string_reader.h"
+#include "profile/profile_service.h"
 
 namespace {
 
-using qx::platform::ProfileService;
+using qx::ProfileService;
 
 constexpr size_t kCanary = 16;
 constexpr char kCanaryByte = '\x5A';

@@ -13,16 +13,17 @@
 #include <unistd.h>
 #endif
 
-#include "loader/entry_listing.h"
+#include "inspect/entry_listing.h"
+#include "inspect/profile_listing.h"
 #include "loader/resource_file_loader.h"
-#include "lookup/profile_string_reader.h"
 #include "platform/file.h"
-#include "platform/profile.h"
-#include "platform/profile_listing.h"
+#include "profile/profile_service.h"
+#include "profile/profile_string_reader.h"
 #include "tools/catalogue.h"
 #include "tools/check.h"
 #include "tools/json.h"
 #include "unit/support.h"
+#include "util/utf.h"
 
 using qxcheck::FileEncoding;
 using qxcheck::Severity;
@@ -116,7 +117,7 @@ TEST_P(Broken, ReportsEachProblemAtItsLine) {
             std::find_if(f.problems.begin(), f.problems.end(), [&](const qxcheck::Problem& p) {
                 return p.line == x.line && p.kind == x.kind &&
                        p.message.find(x.says) != std::string::npos &&
-                       (x.key.empty() || qxcheck::Utf8(p.key) == x.key);
+                       (x.key.empty() || qx::ToUtf8(p.key) == x.key);
             });
         EXPECT_NE(it, f.problems.end()) << x.kind << " at line " << x.line << " saying " << x.says;
     }
@@ -546,8 +547,8 @@ TEST(Inspection, LoaderInspectionLoadsWhatTheLoaderLoads) {
             EXPECT_EQ(r.line, line) << file << " at unit " << offset;
             offset += r.units;
             if (!r.is_entry) continue;
-            const std::u16string_view* a = loaded.Find(r.key);
-            const std::u16string_view* b = inspected.Find(r.key);
+            const std::optional<std::u16string_view> a = loaded.Find(r.key);
+            const std::optional<std::u16string_view> b = inspected.Find(r.key);
             ASSERT_TRUE(a && b) << file << " line " << r.line;
             EXPECT_EQ(*a, *b) << file << " line " << r.line;
         }
@@ -556,13 +557,13 @@ TEST(Inspection, LoaderInspectionLoadsWhatTheLoaderLoads) {
 }
 
 TEST(Inspection, ProfileInspectionAnswersWhatTheServiceAnswers) {
-    qx::platform::ProfileService service;
+    qx::ProfileService service;
     for (const std::string& file : AllFixtureFiles()) {
         const std::u16string path = U16(file);
         qx::platform::ByteBuffer bytes;
         ASSERT_TRUE(qx::platform::ReadWholeFile(path.c_str(), bytes)) << file;
-        const qx::platform::ProfileInspection pi =
-            qx::platform::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
+        const qx::ProfileInspection pi =
+            qx::InspectProfile(bytes.data(), bytes.size(), "STRINGTABLE");
         std::vector<std::string> asked = {"NO_SUCH_KEY", "  btn_ok  ", "product_name"};
         for (const auto& k : pi.keys) asked.push_back(k.key);
         size_t answering = 0;
@@ -575,9 +576,9 @@ TEST(Inspection, ProfileInspectionAnswersWhatTheServiceAnswers) {
                                                got, sizeof got);
             const size_t at = pi.Answer(key);
             const std::string want =
-                at == qx::platform::kNoIndex || !pi.keys[at].has_value
+                at == qx::kNoIndex || !pi.keys[at].has_value
                     ? "\x01"
-                    : qx::platform::ProfileValue(pi.keys[at].value, sizeof got);
+                    : qx::ProfileValue(pi.keys[at].value, sizeof got);
             EXPECT_EQ(std::string(got, n), want) << file << " key " << key;
         }
     }

@@ -26,10 +26,10 @@ protected:
         dir_.Write(kFiles[lang - 1], "\xEF\xBB\xBF[STRINGTABLE]\r\n" + lines);
     }
     uint16_t Cached(const char16_t* key) {
-        const auto* v = c_.Cache.Find(key);
+        const auto* v = c_.cache().Find(key);
         return v ? v->present() : 0;
     }
-    uint64_t Reads() const { return c_.Profile.stats().file_reads + c_.Profile.stats().cache_hits; }
+    uint64_t Reads() const { return c_.profile().stats().file_reads + c_.profile().stats().cache_hits; }
     static std::u16string V(int lang) { return U16(kValues[lang - 1]); }
 
     qxtest::TempDir dir_;
@@ -42,7 +42,7 @@ TEST_F(AllLanguage, NullArgumentsChangeNothing) {
     EXPECT_EQ(c_.AllLanguageSearch(u"x", nullptr, 1), nullptr);
     EXPECT_EQ(c_.AllLanguageComparison(nullptr, u"SAVE", 1), 66);
     EXPECT_EQ(c_.AllLanguageComparison(u"x", nullptr, 1), 66);
-    EXPECT_TRUE(c_.Cache.empty());
+    EXPECT_TRUE(c_.cache().empty());
     EXPECT_EQ(Reads(), 0u);
 }
 
@@ -117,7 +117,7 @@ TEST_F(AllLanguage, KeysOfUpTo256Units) {
     EXPECT_EQ(c_.AllLanguageComparison(u"long key", k257.c_str(), 1), 66);
     EXPECT_EQ(c_.AllLanguageSearch(u"long key", k257.c_str(), 1), nullptr);
     EXPECT_EQ(Reads(), reads);
-    EXPECT_EQ(c_.Cache.Find(k257), nullptr);
+    EXPECT_EQ(c_.cache().Find(k257), nullptr);
 }
 
 TEST_F(AllLanguage, OtherTypesReadTheBareNameForAllNine) {
@@ -127,7 +127,7 @@ TEST_F(AllLanguage, OtherTypesReadTheBareNameForAllNine) {
     dir_.Write("QXResKor.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nSAVE=bare\r\n");
 #ifndef _WIN32
     EXPECT_EQ(c_.AllLanguageComparison(u"no match", u"SAVE", 2), 0);
-    const auto* v = c_.Cache.Find(u"SAVE");
+    const auto* v = c_.cache().Find(u"SAVE");
     ASSERT_NE(v, nullptr);
     for (int lang = 1; lang <= 9; ++lang) EXPECT_EQ(v->Get(lang), u"bare") << lang;
 #else

@@ -40,10 +40,10 @@ TEST(Codes, ValidatorsAcceptExactlyTheValidCodes) {
     for (int32_t t = -2; t <= 5000; ++t) {
         const bool valid = t == 1 || t == 2 || t == 4 || t == 8 || t == 16 || t == 32 ||
                            t == 256 || t == 512 || t == 768 || t == 4096;
-        EXPECT_EQ(qx::ResourceTypeValidator(t), valid ? 0 : 15016) << t;
+        EXPECT_EQ(qx::ResourceTypeValidator(t), valid) << t;
     }
-    for (int32_t l : {-1, 10, INT32_MIN, INT32_MAX}) EXPECT_EQ(qx::LanguageCodeValidator(l), 15016);
-    for (int32_t l = 0; l <= 9; ++l) EXPECT_EQ(qx::LanguageCodeValidator(l), 0);
+    for (int32_t l : {-1, 10, INT32_MIN, INT32_MAX}) EXPECT_FALSE(qx::LanguageCodeValidator(l)) << l;
+    for (int32_t l = 0; l <= 9; ++l) EXPECT_TRUE(qx::LanguageCodeValidator(l)) << l;
 }
 
 TEST(Codes, CatalogueAnswersKoreanOutsideOneToNine) {
@@ -82,10 +82,10 @@ TEST(PathAppend, OneSeparatorAndNoCutPaths) {
 }
 
 TEST_F(ControllerTest, StartsEmptyWithTypeOne) {
-    EXPECT_EQ(c_->CurrentResourceType, 1);
-    EXPECT_EQ(c_->Table.size(), 0u);
-    EXPECT_EQ(c_->ResourceFolder[0], 0);
-    EXPECT_TRUE(c_->Cache.empty());
+    EXPECT_EQ(c_->current_resource_type(), 1);
+    EXPECT_EQ(c_->table().size(), 0u);
+    EXPECT_EQ(c_->resource_folder()[0], 0);
+    EXPECT_TRUE(c_->cache().empty());
 }
 
 TEST_F(ControllerTest, PathsByTypeAndLanguage) {
@@ -114,15 +114,15 @@ TEST_F(ControllerTest, FolderPathIsRefusedUnlessItFitsWhole) {
     EXPECT_EQ(c_->SetResourceFolderPath(u"other", 5), 66);  // the terminator does not fit
     const std::u16string long_path(260, u'p');
     EXPECT_EQ(c_->SetResourceFolderPath(long_path.c_str(), 1000), 66);
-    EXPECT_EQ(std::u16string(c_->ResourceFolder), u"first");
+    EXPECT_EQ(std::u16string(c_->resource_folder()), u"first");
     const std::u16string just(259, u'q');
     EXPECT_EQ(c_->SetResourceFolderPath(just.c_str(), 260), 0);
-    EXPECT_EQ(std::u16string(c_->ResourceFolder), just);
+    EXPECT_EQ(std::u16string(c_->resource_folder()), just);
     // Stored exactly as passed; "" empties it.
     EXPECT_EQ(c_->SetResourceFolderPath(u"rel/dir/", 100), 0);
-    EXPECT_EQ(std::u16string(c_->ResourceFolder), u"rel/dir/");
+    EXPECT_EQ(std::u16string(c_->resource_folder()), u"rel/dir/");
     EXPECT_EQ(c_->SetResourceFolderPath(u"", 1), 0);
-    EXPECT_EQ(c_->ResourceFolder[0], 0);
+    EXPECT_EQ(c_->resource_folder()[0], 0);
 }
 
 // The path is read no further than count units, nor than 260: each path here
@@ -159,7 +159,7 @@ TEST_F(ControllerTest, FolderPathIsReadNoFurtherThanCountOr260) {
         if (c.terminated) units += u'\0';
         const qxtest::GuardedUnits path(units);
         EXPECT_EQ(c_->SetResourceFolderPath(path.data(), c.count), c.result);
-        EXPECT_EQ(std::u16string(c_->ResourceFolder),
+        EXPECT_EQ(std::u16string(c_->resource_folder()),
                   c.result == 0 ? std::u16string(c.units, u'p') : u"before");
     }
 }
@@ -174,22 +174,22 @@ TEST_F(ControllerTest, SetResourceInfoValidatesThenLoads) {
     EXPECT_EQ(c_->SetResourceInfo(1, 10), 15016);
     EXPECT_EQ(c_->SetResourceInfo(1, -1), 15016);
     EXPECT_EQ(c_->SetResourceInfo(5, 10), 15016);
-    EXPECT_EQ(c_->CurrentResourceType, 1);
-    EXPECT_EQ(c_->Table.size(), 0u);
+    EXPECT_EQ(c_->current_resource_type(), 1);
+    EXPECT_EQ(c_->table().size(), 0u);
 
     EXPECT_EQ(c_->SetResourceInfo(1, 2), 0);
     EXPECT_EQ(c_->SetResourceInfo(1, 3), 0);
-    EXPECT_EQ(*c_->Table.Find(u"K"), u"jpn\n");  // the first load wins
-    EXPECT_EQ(*c_->Table.Find(u"E"), u"only\n");
+    EXPECT_EQ(*c_->table().Find(u"K"), u"jpn\n");  // the first load wins
+    EXPECT_EQ(*c_->table().Find(u"E"), u"only\n");
 
     // A valid type whose file is missing: 1, the type kept, the table unchanged.
     EXPECT_EQ(c_->SetResourceInfo(768, 2), 1);
-    EXPECT_EQ(c_->CurrentResourceType, 768);
-    EXPECT_EQ(c_->Table.size(), 3u);
+    EXPECT_EQ(c_->current_resource_type(), 768);
+    EXPECT_EQ(c_->table().size(), 3u);
 
     // The folder takes effect only at the next load.
     ASSERT_EQ(c_->SetResourceFolderPath(u"elsewhere", 100), 0);
-    EXPECT_EQ(*c_->Table.Find(u"J"), u"only\n");
+    EXPECT_EQ(*c_->table().Find(u"J"), u"only\n");
     EXPECT_EQ(c_->SetResourceInfo(1, 3), 1);
 }
 
@@ -198,7 +198,7 @@ TEST_F(ControllerTest, LanguageZeroLoadsTheKoreanFile) {
     const std::u16string folder = dir_.wpath();
     ASSERT_EQ(c_->SetResourceFolderPath(folder.c_str(), 260), 0);
     EXPECT_EQ(c_->SetResourceInfo(1, 0), 0);
-    EXPECT_EQ(*c_->Table.Find(u"K"), u"kor\n");
+    EXPECT_EQ(*c_->table().Find(u"K"), u"kor\n");
 }
 
 #ifndef _WIN32
@@ -265,12 +265,12 @@ TEST_F(DefaultFolder, LoadsFromTheDefaultFolderWhenNoneIsSet) {
     dir_.Write("win/Talvern/PLV/QXResEng.ini", qxtest::Utf16Le(u"\xFEFFK=installed\n"));
     qx::ResourceController c;
     EXPECT_EQ(c.SetResourceInfo(1, 3), 0);
-    EXPECT_EQ(*c.Table.Find(u"K"), u"installed\n");
+    EXPECT_EQ(*c.table().Find(u"K"), u"installed\n");
     // The setting wins over the installed folder, and is asked anew each time.
     dir_.Write("res/QXResEng.ini", qxtest::Utf16Le(u"\xFEFFK=set\nS=1\n"));
     Setting("QXPLVPath=" + dir_.path() + "/res\n");
     EXPECT_EQ(c.SetResourceInfo(1, 3), 0);
-    EXPECT_EQ(*c.Table.Find(u"S"), u"1\n");
+    EXPECT_EQ(*c.table().Find(u"S"), u"1\n");
 }
 #endif
 

@@ -73,7 +73,7 @@ TEST_F(DirectLookup, ReadsTheFileAsItHoldsIt) {
     EXPECT_EQ(Ex(1, 4, u"BTN_OK", out), 0);  // no Chinese file here
     EXPECT_EQ(out, u"Resource Error");
     // The table is not touched: nothing was loaded.
-    EXPECT_EQ(c_.Table.size(), 0u);
+    EXPECT_EQ(c_.table().size(), 0u);
 }
 
 TEST_F(DirectLookup, NeverWritesPastCount) {
@@ -110,7 +110,7 @@ TEST_F(DirectLookup, TitleKeysComeFromTheLoadedTable) {
     ASSERT_EQ(c_.SetResourceInfo(1, 1), 0);
     EXPECT_EQ(Ex(1, 3, u"MAIN_TITLE", out), 0);
     EXPECT_EQ(out, u"Korean\nMain\n");
-    EXPECT_EQ(qx::WView(c_.TitleBuffer), u"Korean\nMain\n");
+    EXPECT_EQ(qx::WView(c_.title_buffer()), u"Korean\nMain\n");
     EXPECT_EQ(Ex(1, 3, u"SUB_TITLE", out), 1);  // the table lacks it
     EXPECT_EQ(Ex(1, 3, u"MAIN_TITLE", out, 12), 16003);
 }

@@ -7,7 +7,7 @@
 
 #include "api/controller.h"
 #include "platform/fault.h"
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 #ifndef _WIN32
@@ -60,7 +60,7 @@ TEST_F(FileFailure, UnopenableFileIsNoValueAndIsReadAgain) {
     // it, and reads it again next time.
     qx::platform::ArmFault(qx::platform::Fault::kFileOpen, 1);
     EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), 0);
-    const auto* kept = c_.Cache.Find(u"K");
+    const auto* kept = c_.cache().Find(u"K");
     EXPECT_TRUE(!kept || !kept->Has(kEnglish));
     EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), 1);
 }
@@ -68,7 +68,7 @@ TEST_F(FileFailure, UnopenableFileIsNoValueAndIsReadAgain) {
 // A read that fails part-way is no value either, and is not kept.
 TEST_F(FileFailure, ReadErrorIsNoValue) {
     dir_.Write("QXResEng.ini", "[STRINGTABLE]\nK=v\n");
-    qx::platform::ProfileService s;
+    qx::ProfileService s;
     char out[16];
     qx::platform::FileResult file;
     qx::platform::ArmFault(qx::platform::Fault::kFileRead, 1);
@@ -91,9 +91,9 @@ TEST_F(FileFailure, ReadErrorLoadsNothing) {
     dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nK=v\n");
     qx::platform::ArmFault(qx::platform::Fault::kFileRead, 1);
     EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), 1);
-    EXPECT_FALSE(c_.Table.Contains(u"K"));
+    EXPECT_FALSE(c_.table().Contains(u"K"));
     EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), 0);
-    EXPECT_TRUE(c_.Table.Contains(u"K"));
+    EXPECT_TRUE(c_.table().Contains(u"K"));
 }
 
 #ifndef _WIN32
@@ -194,7 +194,7 @@ TEST(FileDates, FarFutureAndPre1970Times) {
         const std::string file = dir.Write("d.ini", "[STRINGTABLE]\nA=one\n");
         const struct timespec times[2] = {{d.sec, 500'000'000}, {d.sec, 500'000'000}};
         ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << d.what;
-        qx::platform::ProfileService s;
+        qx::ProfileService s;
         s.set_granularity_ns(1);
         usleep(20'000);  // the change time is now; let it pass
         const std::u16string path = qxtest::U16(file);

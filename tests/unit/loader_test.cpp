@@ -7,6 +7,8 @@
 #include "loader/line_reader.h"
 #include "loader/replace_all.h"
 #include "loader/resource_file_loader.h"
+#include "loader/split_entry.h"
+#include "loader/text_decoder.h"
 #include "loader/string_table.h"
 #include "unit/support.h"
 
@@ -23,7 +25,7 @@ struct LoaderCase {
 };
 
 std::u16string Stored(const qx::StringTable& t, const std::u16string& key) {
-    const qx::WView* v = t.Find(key);
+    const std::optional<qx::WView> v = t.Find(key);
     return v ? std::u16string(*v) : u"<absent>";
 }
 
@@ -38,7 +40,7 @@ TEST_P(LoaderTable, LoadsExactly) {
     for (const auto& [key, value] : c.present) {
         EXPECT_EQ(Stored(table, key), value) << qxtest::U8(key);
         // Stored values are NUL-terminated where the pointer exports hand them out.
-        if (const qx::WView* v = table.Find(key)) {
+        if (const std::optional<qx::WView> v = table.Find(key)) {
             EXPECT_EQ(v->data()[v->size()], u'\0');
         }
     }
@@ -137,8 +139,8 @@ TEST(Loader, LaterFilesOnlyAddKeysTheTableLacks) {
     const auto a = U16(qxtest::FixturePath("loader/lang_a.ini"));
     const auto b = U16(qxtest::FixturePath("loader/lang_b.ini"));
     ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), 0);
-    const qx::WView* common = table.Find(u"COMMON");
-    ASSERT_NE(common, nullptr);
+    const std::optional<qx::WView> common = table.Find(u"COMMON");
+    ASSERT_TRUE(common.has_value());
     const char16_t* before = common->data();
     ASSERT_EQ(qx::ResourceFileLoader(table, b.c_str()), 0);
     EXPECT_EQ(Stored(table, u"COMMON"), u"from A\n");
@@ -147,6 +149,84 @@ TEST(Loader, LaterFilesOnlyAddKeysTheTableLacks) {
     // Loading the same file again changes nothing.
     ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), 0);
     EXPECT_EQ(table.size(), 3u);
+}
+
+// Files of megabytes, decoded block by block, give the table the whole text
+// decoded at once would: lines of every kind fall on the blocks' edges (CR LF,
+// lone CR, multi-byte and cut UTF-8, surrogate pairs, U+0000, lines longer
+// than a read or a block, escapes), in UTF-8 and in UTF-16LE, with and
+// without a U+001A that ends the text.
+TEST(Loader, LargeFilesLoadAsTheWholeTextReadsThem) {
+    const char* const pieces[] = {
+        "=",  "\r\n", "\r",   "\n", " ", "K", "KEY_", "v",  "\xED\x95\x9C",  // Hangul
+        "\xF0\x9F\x98\x80",  // a surrogate pair
+        "\xE2\x82",          // a cut sequence
+        "\\n", "\\\\", "\\t", "\\?", "\t", "x y", "ABCDEFGHIJKLMNOP", "\x80", "\xC3\xA9"};
+    for (const bool utf16 : {false, true}) {
+        for (const bool ctrl_z : {false, true}) {
+            SCOPED_TRACE(std::string(utf16 ? "UTF-16LE" : "UTF-8") + (ctrl_z ? ", U+001A" : ""));
+            uint64_t seed = 0x9E3779B97F4A7C15ULL ^ (utf16 ? 1 : 0) ^ (ctrl_z ? 2 : 0);
+            auto next = [&seed] {
+                seed ^= seed << 13;
+                seed ^= seed >> 7;
+                seed ^= seed << 17;
+                return seed;
+            };
+            // Mostly entries of their own key, some repeating an earlier key
+            // (the first stays), some lines without "=".
+            std::string text;
+            for (size_t n = 0; text.size() < (size_t{3} << 20); ++n) {
+                const uint64_t r = next();
+                const std::string key = "KEY_" + std::to_string(r % 4 == 0 ? r % (n + 1) : n);
+                if (r % 211 == 0) {  // longer than one read; now and then than a block
+                    text += key + "=" + std::string(r % 5 == 0 ? 40000 : 2100, 'w') + "\r\n";
+                    continue;
+                }
+                if (r % 89 == 0) text += std::string("Z\0z=nul", 7);
+                text += key;
+                if (r % 13) text += "=";
+                for (int i = static_cast<int>(next() % 12); i > 0; --i)
+                    text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+                text += (r & 1) ? "\r\n" : "\n";
+            }
+            if (ctrl_z) text.insert(text.size() / 2 + 3, "\x1A");
+            std::string bytes;
+            if (!utf16) {
+                bytes = "\xEF\xBB\xBF" + text;
+            } else {
+                // The UTF-16 file holds the same bytes widened one by one: every
+                // unit below 256, so the lines are the same.
+                bytes = "\xFF\xFE";
+                for (unsigned char c : text) bytes += {static_cast<char>(c), '\0'};
+            }
+            qxtest::TempDir dir;
+            const std::u16string path = U16(dir.Write("big.ini", bytes));
+
+            // The reference: the whole text decoded, then cut into lines.
+            std::vector<char16_t> whole;
+            ASSERT_TRUE(qx::DecodeText(bytes.data(), bytes.size(), whole));
+            std::map<std::u16string, std::u16string> model;
+            qx::LineReader reader(whole.data(), whole.data() + whole.size());
+            char16_t* line;
+            size_t len;
+            while (reader.Next(line, len)) {
+                qx::StringTable::Entry e;
+                if (qx::SplitEntry(line, len, e))
+                    model.emplace(std::u16string(e.key), std::u16string(e.value));
+            }
+            ASSERT_GT(model.size(), 5000u);
+
+            qx::StringTable table;
+            ASSERT_EQ(qx::ResourceFileLoader(table, path.c_str()), 0);
+            EXPECT_EQ(table.size(), model.size());
+            size_t wrong = 0;
+            for (const auto& [k, v] : model)
+                if (Stored(table, k) != v && ++wrong <= 3)
+                    ADD_FAILURE() << "key " << qxtest::U8(k) << ": " << qxtest::U8(Stored(table, k))
+                                  << " against " << qxtest::U8(v);
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
 }
 
 TEST(Loader, LinesLongerThanOneReadAreCutInto2047UnitPieces) {
@@ -184,18 +264,20 @@ TEST(ReplaceAll, ResumesAfterTheInsertedText) {
 
 TEST(StringTable, ManyEntriesInAnyOrderKeepTheFirstValueAndFindAll) {
     // Random order with duplicates across two batches, as two files would add
-    // them; small batches and batches large enough for the radix ordering,
-    // keys that share their first units and keys that do not.
+    // them; keys that share their first units and keys that do not, short and
+    // long (the hash takes four units at a time); the index grows many times
+    // over, and no value moves when it does.
     for (const int batch_size : {1500, 12000}) {
         std::vector<std::u16string> keys, values;
         for (int i = 0; i < 2 * batch_size; ++i) {
             const int n = static_cast<int>((i * 7919LL) % (batch_size * 4 / 3));
-            keys.push_back(
-                U16((n % 3 ? "KEY_" : "") + std::to_string(n) + (n % 5 ? "" : "_\xC3\xA9")));
+            keys.push_back(U16((n % 3 ? "KEY_" : "") + std::to_string(n) +
+                               (n % 5 ? "" : "_\xC3\xA9") + (n % 7 ? "" : "_LONGER_TAIL")));
             values.push_back(U16("v" + std::to_string(i)));
         }
         qx::StringTable table;
         std::map<std::u16string, std::u16string> model;
+        std::map<std::u16string, const char16_t*> where;
         for (int batch = 0; batch < 2; ++batch) {
             std::vector<qx::StringTable::Entry> entries;
             for (int i = batch * batch_size; i < (batch + 1) * batch_size; ++i) {
@@ -203,10 +285,35 @@ TEST(StringTable, ManyEntriesInAnyOrderKeepTheFirstValueAndFindAll) {
                 model.emplace(keys[i], values[i]);
             }
             table.AddAll(entries);
+            if (batch == 0)
+                for (const auto& kv : model) where[kv.first] = table.Find(kv.first)->data();
         }
         ASSERT_EQ(table.size(), model.size()) << batch_size;
         for (const auto& [k, v] : model) EXPECT_EQ(Stored(table, k), v);
+        for (const auto& [k, p] : where) EXPECT_EQ(table.Find(k)->data(), p);
+        // A key one unit shorter or longer than a stored one is another key.
+        for (const auto& kv : model) {
+            const std::u16string shorter = kv.first.substr(0, kv.first.size() - 1);
+            EXPECT_EQ(table.Contains(shorter), model.count(shorter) == 1);
+            EXPECT_FALSE(table.Contains(kv.first + u"X"));
+        }
     }
+}
+
+// Empty keys and over-long keys or values are not stored; a value of the
+// longest kept length is.
+TEST(StringTable, RefusesWhatItCannotHold) {
+    qx::StringTable table;
+    const std::u16string longest(qx::StringTable::kMaxUnits, u'v');
+    const std::u16string too_long(qx::StringTable::kMaxUnits + 1, u'v');
+    EXPECT_FALSE(table.Add(u"", u"v"));
+    EXPECT_FALSE(table.Add(too_long, u"v"));
+    EXPECT_FALSE(table.Add(u"K", too_long));
+    EXPECT_TRUE(table.Add(u"K", longest));
+    EXPECT_FALSE(table.Add(u"K", u"second"));
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(Stored(table, u"K"), longest);
+    EXPECT_EQ(table.Find(u"K")->data()[longest.size()], u'\0');
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Get(qx::platform::ProfileService& s, const std::u16string& path, const char* key,
+std::string Get(qx::ProfileService& s, const std::u16string& path, const char* key,
                 const char* fallback = "DEF", size_t cap = 1024) {
     std::string out(cap, '\x7f');
     const size_t n = s.GetString(path.c_str(), "STRINGTABLE", key, fallback, out.data(), cap);
@@ -80,12 +80,12 @@ TEST(ProfileRules, MatchTheSystemServiceOnAsciiFiles) {
     };
     // Just written: each read scans the file once and stops at the key.
     {
-        qx::platform::ProfileService young;
+        qx::ProfileService young;
         for (const RuleCase& c : cases)
             EXPECT_EQ(Get(young, path, c.key), c.expected) << c.what << " (young)";
         EXPECT_EQ(young.stats().cache_hits, 0u);
     }
-    qx::platform::ProfileService fresh, warm;
+    qx::ProfileService fresh, warm;
     warm.set_granularity_ns(kTestTickNs);
     Age(file, 10);  // so that the warm service keeps it
     PassTick();
@@ -93,11 +93,11 @@ TEST(ProfileRules, MatchTheSystemServiceOnAsciiFiles) {
         for (const RuleCase& c : cases) {
             EXPECT_EQ(Get(fresh, path, c.key), c.expected) << c.what;
             EXPECT_EQ(Get(warm, path, c.key), c.expected) << c.what << " (kept)";
-            qx::platform::ProfileService once;
+            qx::ProfileService once;
             EXPECT_EQ(Get(once, path, c.key), c.expected) << c.what << " (new)";
         }
     EXPECT_EQ(warm.stats().file_reads, 1u);
-    qx::platform::ProfileService last;
+    qx::ProfileService last;
     const std::string file2 = dir.Write("last.ini", "[STRINGTABLE]\nK18=last line");
     EXPECT_EQ(Get(last, qxtest::U16(file2), "K18"), "last line");
 }
@@ -105,7 +105,7 @@ TEST(ProfileRules, MatchTheSystemServiceOnAsciiFiles) {
 TEST(ProfileRules, MissingFileOrSectionAndNoDefault) {
     qxtest::TempDir dir;
     const std::string file = dir.Write("a.ini", "[OTHER]\nA=1\n");
-    qx::platform::ProfileService s;
+    qx::ProfileService s;
     EXPECT_EQ(Get(s, qxtest::U16(file), "A"), "DEF");
     EXPECT_EQ(Get(s, qxtest::U16(file), "A", nullptr), "");
     EXPECT_EQ(Get(s, dir.WPath("missing.ini"), "A"), "DEF");
@@ -130,7 +130,7 @@ TEST(ProfileRules, ValuesAreCutTo1023BytesAsTheSystemCutsThem) {
                  // A quoted value cut by the buffer also loses its last kept byte.
                  {1023, true, 1022},
                  {1024, true, 1023}};
-    qx::platform::ProfileService s;
+    qx::ProfileService s;
     int i = 0;
     for (const Case& c : cases) {
         std::string v(c.letters, 'a');
@@ -145,7 +145,7 @@ TEST(ProfileCache, KeepsOnlyFilesOlderThanOneTick) {
     qxtest::TempDir dir;
     const std::string file = dir.Write("c.ini", "[STRINGTABLE]\nA=one\n");
     const std::u16string path = qxtest::U16(file);
-    qx::platform::ProfileService s;
+    qx::ProfileService s;
 
     // Just written: read each time, so an edit in the same tick is seen even
     // when it keeps the size and the write time.
@@ -178,9 +178,9 @@ TEST(ProfileCache, KeepsOnlyFilesOlderThanOneTick) {
 
 TEST(ProfileCache, ManyFilesEvictTheLeastRecentlyUsed) {
     qxtest::TempDir dir;
-    qx::platform::ProfileService s;
+    qx::ProfileService s;
     s.set_granularity_ns(kTestTickNs);
-    const size_t n = qx::platform::ProfileService::kMaxCachedFiles + 3;
+    const size_t n = qx::ProfileService::kMaxCachedFiles + 3;
     for (size_t i = 0; i < n; ++i)
         Age(dir.Write("f" + std::to_string(i) + ".ini",
                       "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"),
@@ -198,7 +198,7 @@ TEST(ProfileCache, RewriteWithTheWriteTimePutBackIsReadAgain) {
     qxtest::TempDir dir;
     const std::string file = dir.Write("r.ini", "[STRINGTABLE]\nA=one\n");
     const std::u16string path = qxtest::U16(file);
-    qx::platform::ProfileService s;
+    qx::ProfileService s;
     s.set_granularity_ns(kTestTickNs);
     Age(file, 10);
     PassTick();
@@ -222,7 +222,7 @@ TEST(ProfileCache, WriteTimeSetIntoThePastIsNotKeptAtOnce) {
     qxtest::TempDir dir;
     const std::string file = dir.Write("p.ini", "[STRINGTABLE]\nA=one\n");
     const std::u16string path = qxtest::U16(file);
-    qx::platform::ProfileService s;  // the 2-second tick
+    qx::ProfileService s;  // the 2-second tick
     Age(file, 3600);
     EXPECT_EQ(Get(s, path, "A"), "one");
     EXPECT_EQ(Get(s, path, "A"), "one");

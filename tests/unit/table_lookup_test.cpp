@@ -79,10 +79,10 @@ TEST(GetResource, TitleLongerThanTheTitleBuffer) {
     std::u16string buf(1300, kFill);
     EXPECT_EQ(c->GetResource(u"BIG_TITLE", buf.data(), 1300), 16003);
     EXPECT_EQ(buf, std::u16string(1300, u'\0'));
-    EXPECT_EQ(c->TitleBuffer[0], 0);
+    EXPECT_EQ(c->title_buffer()[0], 0);
     // The pointer lookups hand out the title buffer, then empty.
     const char16_t* p = c->GetResourceByKey(u"BIG_TITLE");
-    EXPECT_EQ(p, c->TitleBuffer);
+    EXPECT_EQ(p, c->title_buffer());
     EXPECT_EQ(*p, 0);
 }
 

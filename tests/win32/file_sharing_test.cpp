@@ -7,7 +7,7 @@
 #include "api/controller.h"
 #include "api/qxres.h"
 #include "loader/resource_file_loader.h"
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 namespace {
@@ -50,12 +50,12 @@ TEST(FilesSharing, FileHeldOpenForWritingIsNotLoaded) {
             EXPECT_EQ(loaded, 0) << c.what;
             EXPECT_EQ(table.size(), 2u) << c.what;
             EXPECT_EQ(selected, QXRES_OK) << c.what;
-            EXPECT_NE(controller.Table.Find(u"BTN_OK"), nullptr) << c.what;
+            EXPECT_TRUE(controller.table().Contains(u"BTN_OK")) << c.what;
         } else {
             EXPECT_EQ(loaded, qx::kLoadCannotOpen) << c.what;
             EXPECT_EQ(table.size(), 0u) << c.what;
             EXPECT_EQ(selected, QXRES_NOT_LOADED) << c.what;
-            EXPECT_EQ(controller.Table.size(), 0u) << c.what;
+            EXPECT_EQ(controller.table().size(), 0u) << c.what;
         }
 
         // Once the other handle is closed the same file loads: the refusal
@@ -152,7 +152,7 @@ TEST(FilesDates, FarFutureWriteTimeIsNeverKept) {
         ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft)) << d.what;
         CloseHandle(h);
         Sleep(40);  // the change time is now: let a short tick pass
-        qx::platform::ProfileService s;
+        qx::ProfileService s;
         s.set_granularity_ns(20'000'000);
         char out[8];
         for (int i = 0; i < 3; ++i) {

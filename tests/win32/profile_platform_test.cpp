@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 namespace {
@@ -45,7 +45,7 @@ Answer Platform(const std::string& path, const std::string& key, size_t cap) {
     return {buf.substr(0, buf.find('\0')), n};
 }
 
-Answer Ours(qx::platform::ProfileService& service, const std::u16string& path,
+Answer Ours(qx::ProfileService& service, const std::u16string& path,
             const std::string& key, size_t cap) {
     std::string buf(cap, '\x7f');
     const size_t n =
@@ -225,7 +225,7 @@ protected:
 TEST_F(FilesProfileAgainstPlatform, AsciiFilesGiveTheSameBytes) {
     const std::vector<FileCase> cases = AsciiCases();
     const std::vector<Written> files = WriteAll(cases, "ascii_");
-    qx::platform::ProfileService shared;
+    qx::ProfileService shared;
     shared.set_granularity_ns(20'000'000);
     int compared = 0;
     for (const Written& f : files) {
@@ -234,7 +234,7 @@ TEST_F(FilesProfileAgainstPlatform, AsciiFilesGiveTheSameBytes) {
         for (const std::string& key : keys) {
             const std::string name = f.c->what + ", key \"" + key + "\"";
             const Answer platform = Platform(f.path, key, kCap);
-            qx::platform::ProfileService fresh;
+            qx::ProfileService fresh;
             EXPECT_EQ(Ours(fresh, f.wpath, key, kCap), platform) << name;
             EXPECT_EQ(Ours(shared, f.wpath, key, kCap), platform) << name << " (shared)";
             // Asked again, a kept file answers from the cache.
@@ -255,7 +255,7 @@ TEST_F(FilesProfileAgainstPlatform, SmallBuffersCutValuesAlike) {
         {"quotes", true, kQuotes, kQuoteKeys},
         {"plain", true, "[STRINGTABLE]\nK=abcdef\nE=\n", {"K", "E"}}};
     const std::vector<Written> files = WriteAll(cases, "small_");
-    qx::platform::ProfileService shared;
+    qx::ProfileService shared;
     // No capacity of 1: the platform then writes before its buffer for "".
     for (size_t cap : {2, 3, 4, 5, 8})
         for (const Written& f : files)
@@ -263,7 +263,7 @@ TEST_F(FilesProfileAgainstPlatform, SmallBuffersCutValuesAlike) {
                 const std::string name =
                     f.c->what + ", key " + key + ", " + std::to_string(cap) + " bytes";
                 const Answer platform = Platform(f.path, key, cap);
-                qx::platform::ProfileService fresh;
+                qx::ProfileService fresh;
                 EXPECT_EQ(Ours(fresh, f.wpath, key, cap), platform) << name;
                 EXPECT_EQ(Ours(shared, f.wpath, key, cap), platform) << name << " (shared)";
             }
@@ -346,14 +346,14 @@ TEST_F(FilesProfileAgainstPlatform, KnownDivergencesByDesign) {
     std::vector<FileCase> cases;
     for (const Divergence& d : table) cases.push_back({d.what, true, d.bytes, {d.key}});
     const std::vector<Written> files = WriteAll(cases, "diverge_");
-    qx::platform::ProfileService shared;
+    qx::ProfileService shared;
     for (size_t i = 0; i < files.size(); ++i) {
         const Divergence& d = table[i];
         const std::string name =
             std::string(d.what) + " (ANSI code page " + std::to_string(acp) + "): " + d.reason;
         const Answer platform = Platform(files[i].path, d.key, kCap);
         EXPECT_EQ(platform.text, PlatformExpects(d)) << name;
-        qx::platform::ProfileService fresh;
+        qx::ProfileService fresh;
         EXPECT_EQ(Ours(fresh, files[i].wpath, d.key, kCap).text, d.ours) << name;
         EXPECT_EQ(Ours(shared, files[i].wpath, d.key, kCap).text, d.ours) << name << " (shared)";
         EXPECT_EQ(Ours(shared, files[i].wpath, d.key, kCap).text, d.ours) << name << " (kept)";

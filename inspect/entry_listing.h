@@ -1,14 +1,13 @@
 // What the loader makes of a file, read by read, for tools that explain a
-// resource file. It runs the loader's own pieces (DecodeText, LineReader,
-// SplitEntry, StringTable::AddAll) in ResourceFileLoader's order, keeping a
-// note of every read on the way. The library itself never calls this.
+// resource file. It runs the loader's own loop (LoadBytes), keeping a note of
+// every read on the way. The library itself never calls this.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "loader/line_reader.h"
 #include "loader/string_table.h"
+#include "loader/text_decoder.h"
 
 namespace qx {
 

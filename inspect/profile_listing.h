@@ -1,5 +1,5 @@
 // What the profile service sees in a file, line by line, listed by its own line
-// rules (platform/profile_rules.h): for tools that explain a resource file. The
+// rules (profile/profile_rules.h): for tools that explain a resource file. The
 // service itself never calls this.
 #pragma once
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace qx::platform {
+namespace qx {
 
 constexpr size_t kNoIndex = static_cast<size_t>(-1);
 
@@ -48,4 +48,4 @@ ProfileInspection InspectProfile(const char* bytes, size_t size, const char* sec
 // bytes (the NUL included): quotes removed, cut to cap - 1.
 std::string ProfileValue(const std::string& kept, size_t cap);
 
-}  // namespace qx::platform
+}  // namespace qx

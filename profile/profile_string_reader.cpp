@@ -1,8 +1,8 @@
-#include "lookup/profile_string_reader.h"
+#include "profile/profile_string_reader.h"
 
 namespace qx {
 
-bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const char16_t* key, const char* fallback, platform::Utf8Decoded& text,
                          platform::FileResult& file) {
     // The path goes to our own service in UTF-16, so a folder name outside the
@@ -13,12 +13,12 @@ bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path
     return ProfileStringReader(profile, path, narrow_key, fallback, text, file);
 }
 
-bool ProfileStringReader(platform::ProfileService& profile, const char16_t* path,
+bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const platform::AnsiText& key, const char* fallback,
                          platform::Utf8Decoded& text, platform::FileResult& file) {
     char raw[kProfileReadBytes] = {};
     const size_t n =
-        profile.GetString(path, "STRINGTABLE", key.c_str(), fallback, raw, sizeof raw, file);
+        profile.GetString(path, kProfileSection, key.c_str(), fallback, raw, sizeof raw, file);
     return file != platform::FileResult::kFailed && text.Decode(raw, n);
 }
 

@@ -1,20 +1,23 @@
 // The profile service: rules as README "Profile rules" states them.
-#include "platform/profile.h"
+#include "profile/profile_service.h"
 
 #include <cstring>
 
 #include "platform/path.h"
-#include "platform/profile_rules.h"
-#include "platform/wide.h"
+#include "profile/profile_rules.h"
+#include "util/utf.h"
+#include "util/wide.h"
 
-namespace qx::platform {
+namespace qx {
+
+using namespace platform;  // the file services
 
 namespace {
-using namespace detail;  // the line rules: platform/profile_rules.h
+using namespace detail;  // the line rules: profile/profile_rules.h
 
 uint32_t HashFold(const char* s, size_t n) {
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ Fold(static_cast<unsigned char>(s[i]))) * 16777619u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ FoldAscii(s[i])) * 16777619u;
     return h;
 }
 
@@ -77,7 +80,7 @@ struct ProfileService::Section {
                     break;
                 }
                 const Entry& o = entries[slots[s] - 1];
-                if (EqualFold(base + o.key, o.key_len, base + e.key, e.key_len))
+                if (EqualFoldAscii(base + o.key, o.key_len, base + e.key, e.key_len))
                     break;  // first wins
             }
         }
@@ -88,7 +91,7 @@ struct ProfileService::Section {
         const size_t mask = slots.size() - 1;
         for (size_t s = HashFold(key.p, key.n) & mask; slots[s]; s = (s + 1) & mask) {
             const Entry& e = entries[slots[s] - 1];
-            if (EqualFold(base + e.key, e.key_len, key.p, key.n)) {
+            if (EqualFoldAscii(base + e.key, e.key_len, key.p, key.n)) {
                 hit = {{base + e.key, e.key_len}, {base + e.value, e.value_len}, e.has_value};
                 return true;
             }
@@ -123,82 +126,96 @@ size_t CopyDefault(const char* fallback, char* out, size_t cap) {
 
 }  // namespace
 
+// One question to the service: the file, the section and the key asked for.
+struct ProfileService::Request {
+    const char16_t* path;
+    size_t path_len;
+    uint64_t path_hash;
+    Span section;
+    Span key;
+};
+
+ProfileService::Cached* ProfileService::FindCached(const Request& r) {
+    for (auto& c : cache_)
+        if (c->path_hash == r.path_hash && c->path.size() == r.path_len &&
+            std::memcmp(c->path.data(), r.path, r.path_len * sizeof(char16_t)) == 0 &&
+            EqualFoldAscii(c->section.data(), c->section.size(), r.section.p, r.section.n))
+            return c.get();
+    return nullptr;
+}
+
+// Keep only what provably stays current: a file whose content and status last
+// changed more than one timestamp tick before the read began (the later of
+// write and change time, so a write time set into the past does not count). A
+// file dated in the future is never kept.
+bool ProfileService::Keepable(const FileStamp& before) const {
+    const FileTime read_at = Now();
+    return AddNs(before.latest(), granularity_ns_ > 0 ? granularity_ns_ : 0) < read_at;
+}
+
+ProfileService::Cached& ProfileService::SlotFor(const Request& r, Cached* slot) {
+    if (slot) return *slot;
+    if (cache_.size() >= kMaxCachedFiles) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < cache_.size(); ++i)
+            if (cache_[i]->used < cache_[oldest]->used) oldest = i;
+        cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(oldest));
+    }
+    auto fresh = std::make_unique<Cached>();
+    fresh->path.assign(r.path, r.path_len);
+    fresh->path_hash = r.path_hash;
+    fresh->section.assign(r.section.p, r.section.n);
+    cache_.push_back(std::move(fresh));
+    return *cache_.back();
+}
+
+bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, bool keepable,
+                                    Cached* slot, KeyLine& hit) {
+    const size_t skip = StartsWithUtf8Mark(bytes_.data(), bytes_.size()) ? kUtf8MarkBytes : 0;
+    const char* data = bytes_.data() + skip;
+    const size_t size = bytes_.size() - skip;
+    // A file changed too lately cannot be kept whatever the read finds, so the
+    // read looks for the key alone and stops there.
+    if (!keepable) return FindKey(data, size, r.section, r.key, hit);
+    const char *body, *body_end;
+    const bool found = FindSection(data, size, r.section, body, body_end);
+
+    // Nor is a file the read may have overlapped kept. (A forged write time
+    // still changes the status-change time, which the stamp compares too.)
+    FileStamp after;
+    const bool clean = StatFile(r.path, after) && after == before;
+    if (!clean) return found && ScanBody(body, body_end, r.key, hit);
+
+    Cached& kept = SlotFor(r, slot);
+    kept.stamp = FileStamp{};  // invalid until rebuilt: a failed build never serves
+    kept.found = found;
+    kept.used = ++clock_;
+    if (found) kept.data.Build(body, body_end);
+    kept.stamp = before;
+    return found && kept.data.Find(r.key, hit);
+}
+
 FileResult ProfileService::Lookup(const char16_t* path, const char* section, const char* key,
                                   KeyLine& hit, bool& found_key) {
     found_key = false;
-    const Span sec = TrimName(section);
-    const Span want = TrimName(key);
+    Request r{path, 0, 0, TrimName(section), TrimName(key)};
     FileStamp before;
     const FileResult queried = QueryFile(path, before);
     if (queried != FileResult::kOk) return queried;
-    size_t path_len;
-    const uint64_t path_hash = HashPath(path, path_len);
-    Cached* slot = nullptr;
-    for (auto& c : cache_) {
-        if (c->path_hash == path_hash && c->path.size() == path_len &&
-            std::memcmp(c->path.data(), path, path_len * sizeof(char16_t)) == 0 &&
-            EqualFold(c->section.data(), c->section.size(), sec.p, sec.n)) {
-            slot = c.get();
-            break;
-        }
-    }
+    r.path_hash = HashPath(path, r.path_len);
+    Cached* slot = FindCached(r);
     if (slot && slot->stamp == before) {
         ++stats_.cache_hits;
         slot->used = ++clock_;
-        found_key = slot->found && slot->data.Find(want, hit);
+        found_key = slot->found && slot->data.Find(r.key, hit);
         return FileResult::kOk;
     }
-    // Keep only what provably stays current: a file whose content and status
-    // last changed more than one timestamp tick before the read began (the
-    // later of write and change time, so a write time set into the past does
-    // not count), and unchanged by the read. A file dated in the future is
-    // never kept. One changed later cannot be kept whatever the read finds,
-    // so for it the read looks for the key alone and stops there.
-    const FileTime read_at = Now();
-    const bool keepable =
-        AddNs(before.latest(), granularity_ns_ > 0 ? granularity_ns_ : 0) < read_at;
+    const bool keepable = Keepable(before);  // judged by the time before the read
     // Nothing failed is kept: the slot, if any, stays as it was.
     const FileResult read = ReadFile(path, bytes_, FileSharing::kEveryone);
     if (read != FileResult::kOk) return read;
     ++stats_.file_reads;
-    const size_t skip =
-        (bytes_.size() >= 3 && std::memcmp(bytes_.data(), "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
-    if (!keepable) {
-        found_key = FindKey(bytes_.data() + skip, bytes_.size() - skip, sec, want, hit);
-        return FileResult::kOk;
-    }
-    const char *body, *body_end;
-    const bool found = FindSection(bytes_.data() + skip, bytes_.size() - skip, sec, body, body_end);
-
-    FileStamp after;
-    // (A forged write time still changes the status-change time, which the
-    // stamp compares too.)
-    const bool clean = StatFile(path, after) && after == before;
-    if (!clean) {
-        found_key = found && ScanBody(body, body_end, want, hit);
-        return FileResult::kOk;
-    }
-
-    if (!slot) {
-        if (cache_.size() >= kMaxCachedFiles) {
-            size_t oldest = 0;
-            for (size_t i = 1; i < cache_.size(); ++i)
-                if (cache_[i]->used < cache_[oldest]->used) oldest = i;
-            cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(oldest));
-        }
-        auto fresh = std::make_unique<Cached>();
-        fresh->path.assign(path, path_len);
-        fresh->path_hash = path_hash;
-        fresh->section.assign(sec.p, sec.n);
-        cache_.push_back(std::move(fresh));
-        slot = cache_.back().get();
-    }
-    slot->stamp = FileStamp{};  // invalid until rebuilt: a failed build never serves
-    slot->found = found;
-    slot->used = ++clock_;
-    if (found) slot->data.Build(body, body_end);
-    slot->stamp = before;
-    found_key = found && slot->data.Find(want, hit);
+    found_key = AnswerFromRead(r, before, keepable, slot, hit);
     return FileResult::kOk;
 }
 
@@ -221,4 +238,4 @@ size_t ProfileService::GetString(const char16_t* path, const char* section, cons
     return CopyValue(hit.value.p, hit.value.n, out, cap);
 }
 
-}  // namespace qx::platform
+}  // namespace qx

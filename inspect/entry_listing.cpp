@@ -1,4 +1,4 @@
-#include "loader/entry_listing.h"
+#include "inspect/entry_listing.h"
 
 #include "loader/resource_file_loader.h"
 
@@ -28,38 +28,44 @@ bool TextAfterEnd(const char* bytes, size_t size, Encoding enc, bool& found) {
     return false;
 }
 
+// Notes each read of the loader's own loop, and keeps the text as decoded,
+// which the reads change in place.
+class ReadNotes final : public LoadObserver {
+public:
+    explicit ReadNotes(LoaderInspection& out) : out_(out) {}
+    void Text(const char16_t* text, size_t units) override {
+        pristine.insert(pristine.end(), text, text + units);
+    }
+    void Read(size_t offset, size_t len, const StringTable::Entry* entry) override {
+        LoaderRead r{};
+        r.text.assign(pristine.data() + offset, len);
+        r.is_entry = entry != nullptr;
+        if (entry) {
+            r.key.assign(entry->key);
+            r.value.assign(entry->value);
+        }
+        offsets.push_back(offset);
+        out_.reads.push_back(std::move(r));
+    }
+
+    std::vector<char16_t> pristine;
+    std::vector<size_t> offsets;
+
+private:
+    LoaderInspection& out_;
+};
+
 }  // namespace
 
 LoaderInspection InspectLoader(const char* bytes, size_t size, StringTable& table) {
     LoaderInspection out;
     size_t skip;
     out.encoding = DetectEncoding(bytes, size, skip);
-    std::vector<char16_t> text;
-    if (!DecodeText(bytes, size, text)) return out;
+    ReadNotes notes(out);
+    if (!LoadBytes(bytes, size, table, &notes)) return out;
     out.decoded = true;
-
-    // SplitEntry edits the text in place; the notes are taken from a copy.
-    const std::vector<char16_t> pristine = text;
-    std::vector<StringTable::Entry> entries;
-    std::vector<size_t> offsets;
-    LineReader reader(text.data(), text.data() + text.size());
-    char16_t* line;
-    size_t len;
-    while (reader.Next(line, len)) {
-        const size_t offset = static_cast<size_t>(line - text.data());
-        LoaderRead r{};
-        r.text.assign(pristine.data() + offset, len);
-        StringTable::Entry e;
-        r.is_entry = SplitEntry(line, len, e);
-        if (r.is_entry) {
-            entries.push_back(e);
-            r.key.assign(e.key);
-            r.value.assign(e.value);
-        }
-        offsets.push_back(offset);
-        out.reads.push_back(std::move(r));
-    }
-    table.AddAll(entries);
+    const std::vector<char16_t>& pristine = notes.pristine;
+    const std::vector<size_t>& offsets = notes.offsets;
 
     // Each read runs to where the next one starts.
     size_t line_no = 1, part = 0;

@@ -1,15 +1,17 @@
-#include "platform/profile_listing.h"
+#include "inspect/profile_listing.h"
 
-#include "platform/profile_rules.h"
+#include "profile/profile_rules.h"
+#include "util/ascii.h"
+#include "util/utf.h"
 
-namespace qx::platform {
+namespace qx {
 
 namespace {
 using namespace detail;
 
 std::string Folded(const char* p, size_t n) {
     std::string s(p, n);
-    for (char& c : s) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    for (char& c : s) c = static_cast<char>(FoldAscii(c));
     return s;
 }
 }  // namespace
@@ -22,8 +24,8 @@ size_t ProfileInspection::Answer(const std::string& key) const {
 
 ProfileInspection InspectProfile(const char* bytes, size_t size, const char* section) {
     ProfileInspection out;
-    out.bom = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0;
-    const char* data = bytes + (out.bom ? 3 : 0);
+    out.bom = StartsWithUtf8Mark(bytes, size);
+    const char* data = bytes + (out.bom ? kUtf8MarkBytes : 0);
     const char* end = bytes + size;
 
     // The section the service would read, found by the service's own search.
@@ -73,4 +75,4 @@ std::string ProfileValue(const std::string& kept, size_t cap) {
     return out;
 }
 
-}  // namespace qx::platform
+}  // namespace qx

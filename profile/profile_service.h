@@ -18,7 +18,7 @@
 
 #include "platform/file.h"
 
-namespace qx::platform {
+namespace qx {
 
 namespace detail {
 struct KeyLine;
@@ -47,7 +47,7 @@ public:
     // The same, telling in `file` whether the file was read (kOk), is absent,
     // or exists but could not be read (kFailed: the fallback was written).
     size_t GetString(const char16_t* path, const char* section, const char* key,
-                     const char* fallback, char* out, size_t cap, FileResult& file);
+                     const char* fallback, char* out, size_t cap, platform::FileResult& file);
 
     struct Stats {
         uint64_t file_reads = 0;  // times a file's bytes were read
@@ -56,22 +56,26 @@ public:
     const Stats& stats() const { return stats_; }
     void set_granularity_ns(int64_t ns) { granularity_ns_ = ns; }
 
-    struct Section;  // one file's parsed section (profile.cpp)
+    struct Section;  // one file's parsed section (profile_service.cpp)
 
 private:
     struct Cached;
-    FileResult Lookup(const char16_t* path, const char* section, const char* key,
-                      detail::KeyLine& hit, bool& found_key);
+    struct Request;
+    // The steps of one answer: the kept section of the file if it is still
+    // current; else a read, and the section kept when it provably stays so.
+    platform::FileResult Lookup(const char16_t* path, const char* section, const char* key,
+                                detail::KeyLine& hit, bool& found_key);
+    Cached* FindCached(const Request& r);
+    bool Keepable(const platform::FileStamp& before) const;
+    bool AnswerFromRead(const Request& r, const platform::FileStamp& before, bool keepable,
+                        Cached* slot, detail::KeyLine& hit);
+    Cached& SlotFor(const Request& r, Cached* slot);
 
     std::vector<std::unique_ptr<Cached>> cache_;
-    ByteBuffer bytes_;  // read buffer, reused between reads
+    platform::ByteBuffer bytes_;  // read buffer, reused between reads
     int64_t granularity_ns_ = kDefaultGranularityNs;
     uint64_t clock_ = 0;
     Stats stats_;
 };
 
-// Where the system service looks for a path without a folder: writes the
-// path to open into `out` (kMaxPathUnits). False when it cannot be formed.
-bool ResolveProfilePath(const char16_t* path, char16_t* out);
-
-}  // namespace qx::platform
+}  // namespace qx

@@ -1,12 +1,14 @@
 // UTF-8 <-> UTF-16 without any system service.
-#include "platform/codepage.h"
+#include "util/utf.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "platform/fault.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-namespace qx::platform {
+namespace qx {
 
 namespace {
 
@@ -23,8 +25,30 @@ size_t Decode(const unsigned char* s, const unsigned char* end, char16_t* out, s
         ++n;
     };
     while (s < end) {
-        if (!kChecked && *s < 0x80) {
-            // Eight ASCII bytes at a time, the bulk of most files.
+        // The fast paths start only on a byte they take, so each makes progress.
+        if (!kChecked && *s < 0x80 && (!kTextMode || *s >= 0x1B)) {
+#if defined(__SSE2__)
+            // Sixteen ASCII bytes at a time, the bulk of most files: widened
+            // to units by interleaving with zero bytes.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i below = _mm_set1_epi8(0x1B);
+            while (end - s >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                int stop = _mm_movemask_epi8(v);  // a byte of 0x80 or more
+                if (kTextMode) stop |= _mm_movemask_epi8(_mm_cmplt_epi8(v, below));
+                // (and a byte below 0x1B: maybe CR or U+001A.) All sixteen are
+                // stored; only those before the first stop count. The output
+                // has room: it takes no more units than the input has bytes.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8),
+                                 _mm_unpackhi_epi8(v, zero));
+                const int good = stop ? __builtin_ctz(static_cast<unsigned>(stop)) : 16;
+                n += static_cast<size_t>(good);
+                s += good;
+                if (stop) break;
+            }
+#endif
+            // Eight ASCII bytes at a time.
             while (end - s >= 8) {
                 uint64_t w;
                 std::memcpy(&w, s, 8);
@@ -142,21 +166,16 @@ size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity)
     return n;
 }
 
-// One decoder for a value on both builds, the loader's: the system's UTF-8
-// converter counts ill-formed bytes differently and merges a cut sequence
-// with the terminator.
-bool Utf8Decoded::Decode(const char* source, size_t bytes) {
-    if (FaultHit(Fault::kConversion)) return false;
-    const size_t need = Utf8ToUtf16(source, bytes, inline_, kInlineUnits) + 1;
-    data_ = inline_;
-    if (need > kInlineUnits) {
-        heap_.reset(new char16_t[need]);
-        data_ = heap_.get();
-        Utf8ToUtf16(source, bytes, data_, need);
-    }
-    data_[need - 1] = 0;
-    size_ = need - 1;
-    return true;
+std::u16string ToUtf16(std::string_view utf8) {
+    std::u16string out(Utf8ToUtf16(utf8.data(), utf8.size(), nullptr, 0), u'\0');
+    Utf8ToUtf16(utf8.data(), utf8.size(), out.data(), out.size());
+    return out;
 }
 
-}  // namespace qx::platform
+std::string ToUtf8(std::u16string_view utf16) {
+    std::string out(Utf16ToUtf8(utf16.data(), utf16.size(), nullptr, 0), '\0');
+    Utf16ToUtf8(utf16.data(), utf16.size(), out.data(), out.size());
+    return out;
+}
+
+}  // namespace qx

@@ -1,15 +1,17 @@
-// The profile service's line rules, shared by the service (profile.cpp) and its
+// The profile service's line rules, shared by the service (profile_service.cpp) and its
 // inspection (profile_listing.cpp) so that both read a file the same way.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "util/ascii.h"
 #if defined(__SSE2__) && defined(__GNUC__)
 #include <emmintrin.h>
 #define QXRES_PROFILE_SSE2 1
 #endif
 
-namespace qx::platform::detail {
+namespace qx::detail {
 
 struct Span {
     const char* p;
@@ -29,17 +31,6 @@ inline bool IsBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
 }
 inline bool IsLineEnd(unsigned char c) { return c == '\n' || c == '\r'; }
-inline unsigned char Fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
-inline bool EqualFold(const char* a, size_t an, const char* b, size_t bn) {
-    if (an != bn) return false;
-    for (size_t i = 0; i < an; ++i)
-        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Trims blanks on both sides of a name the caller asks for.
 inline Span TrimName(const char* s) {
@@ -131,7 +122,7 @@ inline bool SplitKeyLine(const Line& l, KeyLine& out) {
 // `want` holds no "=" (a key never does) and no blank at either end.
 inline bool MatchKeyLine(const Line& l, Span want, KeyLine& out) {
     const size_t n = static_cast<size_t>(l.end - l.begin);
-    if (n < want.n || *l.begin == ';' || !EqualFold(l.begin, want.n, want.p, want.n)) return false;
+    if (n < want.n || *l.begin == ';' || !EqualFoldAscii(l.begin, want.n, want.p, want.n)) return false;
     const char* r = l.begin + want.n;
     if (r == l.end) {
         out = {{l.begin, want.n}, {l.end, 0}, false};
@@ -164,7 +155,7 @@ inline bool FindSection(const char* data, size_t size, Span section, const char*
             body_end = l.begin;
             return false;
         }
-        if (EqualFold(name.p, name.n, section.p, section.n))
+        if (EqualFoldAscii(name.p, name.n, section.p, section.n))
             body = raw_end < end ? raw_end + 1 : raw_end;
         return true;
     });
@@ -181,7 +172,7 @@ inline bool FindKey(const char* data, size_t size, Span section, Span want, KeyL
         Span name;
         if (*l.begin == '[' && SectionName(l, raw_end, name)) {
             if (inside) return false;  // the section ended without the key
-            inside = EqualFold(name.p, name.n, section.p, section.n);
+            inside = EqualFoldAscii(name.p, name.n, section.p, section.n);
             return true;
         }
         if (inside && MatchKeyLine(l, want, hit)) {
@@ -211,4 +202,4 @@ inline size_t CopyValue(const char* v, size_t n, char* out, size_t cap) {
     return k;
 }
 
-}  // namespace qx::platform::detail
+}  // namespace qx::detail

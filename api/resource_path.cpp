@@ -1,0 +1,28 @@
+#include "api/resource_path.h"
+
+#include <cstring>
+
+#include "api/codes.h"
+#include "api/default_folder.h"
+#include "platform/path.h"
+#include "util/wide.h"
+
+namespace qx {
+
+int32_t ResourcePathBuilder(const char16_t* folder, int32_t type, int32_t language, char16_t* out) {
+    if (!out) return kBufferTooSmall;
+    if (type != kTypeLanguage) {
+        platform::PathAppend(out, LanguageCatalogue(QXRES_LANG_DEFAULT).file_name);
+        return kOk;
+    }
+    char16_t chosen[platform::kMaxPathUnits] = {};
+    if (folder[0])
+        std::memcpy(chosen, folder, (WLen(folder) + 1) * sizeof(char16_t));
+    else
+        DefaultFolderResolver(chosen, platform::kMaxPathUnits);
+    std::memcpy(out, chosen, sizeof chosen);
+    platform::PathAppend(out, LanguageCatalogue(language).file_name);
+    return kOk;
+}
+
+}  // namespace qx

@@ -1,0 +1,31 @@
+// The conversions' front: the fault seam, then the system's conversion of a
+// key, or the library's own decoding of a value.
+#include "platform/codepage.h"
+
+#include "platform/fault.h"
+
+namespace qx::platform {
+
+bool AnsiText::Convert(const char16_t* source) {
+    if (FaultHit(Fault::kConversion)) return false;
+    return ConvertBySystem(source);
+}
+
+// One decoder for a value on both builds, the loader's: the system's UTF-8
+// converter counts ill-formed bytes differently and merges a cut sequence
+// with the terminator.
+bool Utf8Decoded::Decode(const char* source, size_t bytes) {
+    if (FaultHit(Fault::kConversion)) return false;
+    const size_t need = Utf8ToUtf16(source, bytes, inline_, kInlineUnits) + 1;
+    data_ = inline_;
+    if (need > kInlineUnits) {
+        heap_.reset(new char16_t[need]);
+        data_ = heap_.get();
+        Utf8ToUtf16(source, bytes, data_, need);
+    }
+    data_[need - 1] = 0;
+    size_ = need - 1;
+    return true;
+}
+
+}  // namespace qx::platform

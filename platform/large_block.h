@@ -1,0 +1,18 @@
+// Large blocks of memory for whole files and tables. Where the system can
+// back a block with 2 MB pages (Linux, when transparent huge pages are on or
+// on advice), a block of 2 MB or more is mapped so: a fresh page costs a
+// fault of its own, and a table of megabytes read at random misses the TLB
+// far less. Smaller blocks, and every block elsewhere, come from the heap.
+#pragma once
+#include <cstddef>
+
+namespace qx::platform {
+
+// At least `bytes`, aligned to 64 bytes; throws std::bad_alloc.
+void* AllocateLarge(size_t bytes);
+// Gives back a block AllocateLarge gave for the same `bytes`.
+void FreeLarge(void* block, size_t bytes) noexcept;
+// Bytes of mapped blocks held now (those the heap does not count).
+size_t MappedBytesInUse() noexcept;
+
+}  // namespace qx::platform

@@ -1,0 +1,49 @@
+// What each operating system's files (posix/, win32/) give the shared front:
+// system calls only. The front (file.cpp, registry.cpp, codepage.cpp,
+// windows_directory.cpp, large_block.cpp) runs the fault seams and the logic that is the same
+// everywhere, and is all that the rest of the library calls.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file.h"
+#include "platform/windows_directory.h"
+
+namespace qx::platform::os {
+
+// A file opened for reading; `handle` is the system's descriptor or handle.
+struct OpenFile {
+    intptr_t handle = 0;
+    uint64_t size = 0;  // as the system gave it when opened
+};
+
+// Opens the regular file at `path` (not empty) without ever blocking: kFailed
+// for a FIFO, a device or a folder; kAbsent for no such file or folder.
+FileResult Open(const char16_t* path, FileSharing sharing, OpenFile& file);
+// One read of at most `n` bytes into `p` (retried when interrupted); `got`
+// is 0 at the end of the file. False on a read error.
+bool Read(const OpenFile& file, char* p, size_t n, size_t& got);
+void Close(const OpenFile& file);
+
+FileResult Query(const char16_t* path, FileStamp& stamp);
+FileTime Now();
+
+int ReadRegistryValue(const char16_t* key_path, const char16_t* value_name, void* data,
+                      uint32_t size_bytes);
+
+WindowsDirectoryFn WindowsDirectory();
+
+// Large blocks: whether the system maps them itself (else the heap serves),
+// a mapping of `len` bytes (a whole number of pages) starting on a
+// kLargePageBytes boundary, which throws std::bad_alloc, and its release.
+constexpr size_t kLargePageBytes = size_t{2} << 20;
+bool MapsLargeBlocks();
+void* MapLarge(size_t len);
+void UnmapLarge(void* block, size_t len) noexcept;
+
+// What the tests set through test_roots.h; null when they set nothing.
+const char* EtcRootForTesting();
+const char* WindowsDirForTesting();
+const char* WindowsDirectoryExportForTesting();
+
+}  // namespace qx::platform::os

@@ -1,0 +1,31 @@
+#include "platform/path.h"
+
+#include "util/wide.h"
+
+namespace qx::platform {
+
+bool PathAppend(char16_t* path, const char16_t* name) {
+    const size_t folder = WLen(path);
+    const size_t n = WLen(name);
+    const char16_t sep = PathSeparator();
+    const bool need_sep = folder > 0 && path[folder - 1] != sep && path[folder - 1] != u'/';
+    const size_t total = folder + (need_sep ? 1 : 0) + n;
+    if (total >= kMaxPathUnits) {
+        path[0] = 0;
+        return false;
+    }
+    size_t at = folder;
+    if (need_sep) path[at++] = sep;
+    for (size_t i = 0; i < n; ++i) path[at++] = name[i];
+    path[at] = 0;
+    return true;
+}
+
+bool IsBareName(const char16_t* path) {
+    const char16_t sep = PathSeparator();
+    for (const char16_t* p = path; *p; ++p)
+        if (*p == sep || *p == u'/' || (sep == u'\\' && *p == u':')) return false;
+    return true;
+}
+
+}  // namespace qx::platform
