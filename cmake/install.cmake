@@ -1,6 +1,6 @@
 # What `cmake --install` puts where: the library (on Windows the DLL, its
 # import libraries and the module-definition file), the public header,
-# the command-line tool, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
+# the qxres command, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
 # and a pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)

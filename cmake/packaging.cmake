@@ -75,8 +75,10 @@ the link to the shared library,\nthe CMake package (find_package(qxres)) and the
 
   set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qxres-tools)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the command-line \
-tool, which checks a folder of resource\nfiles the way the library reads them.")
+  set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${qxres_deb_about}\n.\nThis package holds the qxres \
+command, which checks a folder of resource\nfiles the way the library reads them, shows \
+what a host gets for a key, and\ncarries the files to and from translation tools \
+(PO and XLIFF).")
   # A tool linked to the shared library needs this very version of it.
   if(TARGET ${QXRES_TOOL_TARGET})
     get_target_property(qxres_tool_links ${QXRES_TOOL_TARGET} LINK_LIBRARIES)

@@ -52,7 +52,7 @@ gtest/gtest.h benchmark/benchmark.h ini.h SimpleIni.h qxres.h
 # The fault and test seams, which only the shared front of platform/ calls.
 SEAMS = {"platform/fault.h", "platform/test_roots.h"}
 
-# The entry points of qxres-check take the command line from the system.
+# The entry points of the qxres command take the command line from the system.
 TOOL_ENTRY_POINTS = {"tools/main_posix.cpp", "tools/main_win32.cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

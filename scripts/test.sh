@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 need_packages cmake:cmake g++:g++ ninja:ninja-build nm:binutils pkg-config:pkg-config \
     /usr/src/googletest/CMakeLists.txt:googletest \
     x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
-    /usr/lib/wine/wine64:wine64 clang:clang python3:python3 \
+    /usr/lib/wine/wine64:wine64 clang:clang /usr/bin/python3:python3 \
+    msgfmt:gettext po2xliff:translate-toolkit /usr/lib/python3/dist-packages/lxml:python3-lxml \
     /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev \
     llvm-dlltool:llvm lld-link:lld dpkg-shlibdeps:dpkg-dev file:file lintian:lintian git:git \
     clang-format-14:clang-format-14

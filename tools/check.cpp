@@ -81,6 +81,15 @@ std::u16string WithoutLineEnd(std::u16string s) {
     return s;
 }
 
+// Values this short stand inside most texts of their language.
+constexpr size_t kShortValueChars = 2;
+
+size_t CodePoints(const std::u16string& s) {
+    size_t n = 0;
+    for (char16_t c : s) n += (c & 0xFC00) != 0xDC00;
+    return n;
+}
+
 bool HasUnit(const std::u16string& s, char16_t c) {
     return s.find(c) != std::u16string::npos;
 }
@@ -106,6 +115,7 @@ struct Checker {
     void ReadChecks(size_t i);
     void ProfileLineChecks();
     void FileChecks();
+    void CrossValues();
     void Finish();
     void KeyChecks(size_t i);
     void CompareValues(const LoaderRead& r, const ProfileKeyLine& w);
@@ -274,7 +284,9 @@ void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
                  : b > 0                 ? "a blank before it"
                                          : "a blank after it") +
                 ": GetResource keeps " + (b > 0 && e < raw.size() ? "them" : "it") +
-                ", GetResourceEX trims " + (b > 0 && e < raw.size() ? "them" : "it"));
+                ", GetResourceEX trims " + (b > 0 && e < raw.size() ? "them" : "it") +
+                ", and WcscmpAllLang and StrStrAllLang see the value trimmed too (the text "
+                "GetResource gives does not equal it)");
     }
     if (e - b > 1 && (raw[b] == u'"' || raw[b] == u'\'') && raw[e - 1] == raw[b]) {
         explained = true;
@@ -293,6 +305,7 @@ void Checker::Run() {
     for (size_t i : host) KeyChecks(i);
     ProfileLineChecks();
     FileChecks();
+    CrossValues();
     Finish();
 }
 
@@ -404,6 +417,29 @@ void Checker::FileChecks() {
         Add(0, Severity::kError, "no-entries", u"",
             "the loader finds no entries: GetResource gives QXRES_KEY_NOT_FOUND for every key "
             "of this language");
+}
+
+// What the cross-language functions read for each key: the profile view's
+// value, as GetResourceEX's direct read gets it (titles are not composed).
+void Checker::CrossValues() {
+    for (size_t i : host) {
+        const LoaderRead& r = li.reads[i];
+        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(r.key));
+        if (ans == kNoIndex || !pi.keys[ans].has_value) continue;
+        const ProfileKeyLine& w = pi.keys[ans];
+        const std::string kept = qx::ProfileValue(w.value, qx::kProfileReadBytes);
+        qx::platform::Utf8Decoded decoded;
+        decoded.Decode(kept.data(), kept.size());
+        const std::u16string value(decoded.c_str(), decoded.size());
+        f.cross.push_back({r.key, w.line, value});
+        const size_t chars = CodePoints(value);
+        if (chars == 0 || chars > kShortValueChars) continue;
+        Add(w.line, Severity::kNote, "short-value", r.key,
+            "the value of " + Quote(r.key) + " is " + Quote(value) + ", " +
+                std::to_string(chars) + (chars == 1 ? " character" : " characters") +
+                ": StrStrAllLang finds it inside almost any text that holds " +
+                (chars == 1 ? "that letter" : "those letters") + ", not only this string");
+    }
 }
 
 void Checker::Finish() {
@@ -532,6 +568,63 @@ std::vector<Target> FileTargets(const std::vector<std::u16string>& paths) {
     return out;
 }
 
+namespace {
+
+// The cross-language functions try the languages in ascending order and the
+// lowest one with a hit decides: a lower language's value standing inside a
+// higher language's value makes StrStrAllLang report the lower language's
+// match for a text in the higher one.
+void InsideOtherLanguage(Report& report) {
+    auto number = [](const FileReport& f) -> int32_t {
+        for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code)
+            if (!f.target.language.empty() &&
+                f.target.language == ToUtf8(qx::LanguageCatalogue(code).suffix))
+                return code;
+        return 0;
+    };
+    std::vector<std::pair<int32_t, FileReport*>> langs;
+    for (FileReport& f : report.files)
+        if (f.usable && number(f)) langs.emplace_back(number(f), &f);
+    std::sort(langs.begin(), langs.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::unordered_map<std::u16string, const FileReport::CrossValue*>> by_key;
+    for (const auto& l : langs) {
+        by_key.emplace_back();
+        for (const FileReport::CrossValue& c : l.second->cross) by_key.back().emplace(c.key, &c);
+    }
+    for (size_t h = 0; h < langs.size(); ++h) {
+        FileReport& f = *langs[h].second;
+        bool added = false;
+        for (const FileReport::CrossValue& c : f.cross) {
+            for (size_t l = 0; l < h; ++l) {
+                if (langs[l].first == langs[h].first) continue;
+                auto it = by_key[l].find(c.key);
+                if (it == by_key[l].end()) continue;
+                const std::u16string& inner = it->second->value;
+                // Short values are reported as such; an equal value is the
+                // same text, whichever language is said to match.
+                if (CodePoints(inner) <= kShortValueChars || inner == c.value) continue;
+                const size_t at = c.value.find(inner);
+                if (at == std::u16string::npos) continue;
+                const std::string lower = langs[l].second->target.language;
+                f.problems.push_back(
+                    {c.line, Severity::kNote, "value-inside-other-language", c.key,
+                     "the " + lower + " value of " + Quote(c.key) + ", " + Quote(inner) +
+                         ", stands inside this one at unit " + std::to_string(at) +
+                         ": StrStrAllLang on this language's text reports the " + lower +
+                         " match there"});
+                added = true;
+                break;
+            }
+        }
+        if (added)
+            std::stable_sort(f.problems.begin(), f.problems.end(),
+                             [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    }
+}
+
+}  // namespace
+
 Report Check(const std::vector<Target>& targets, const std::string& folder,
              const Progress& progress) {
     Report report;
@@ -544,11 +637,14 @@ Report Check(const std::vector<Target>& targets, const std::string& folder,
     for (const FileReport& f : report.files)
         if (f.usable) all.insert(f.keys.begin(), f.keys.end());
     report.all_keys = all.size();
+    InsideOtherLanguage(report);
     for (FileReport& f : report.files) {
         std::set_difference(all.begin(), all.end(), f.keys.begin(), f.keys.end(),
                             std::back_inserter(f.missing));
         for (const Problem& p : f.problems)
-            ++(p.severity == Severity::kError ? report.errors : report.warnings);
+            ++(p.severity == Severity::kError     ? report.errors
+               : p.severity == Severity::kWarning ? report.warnings
+                                                  : report.notes);
     }
     return report;
 }

@@ -1,4 +1,4 @@
-// qxres-check: what the library makes of a folder of resource files, and where
+// qxres check: what the library makes of a folder of resource files, and where
 // its two readers part: the loader behind GetResource and the profile view
 // ("STRINGTABLE") behind GetResourceEX. Both are the library's own code
 // (inspect/entry_listing.h, inspect/profile_listing.h); nothing here parses a file.
@@ -11,7 +11,9 @@
 
 namespace qxcheck {
 
-enum class Severity { kWarning, kError };
+// Notes tell what a host may meet through the cross-language functions,
+// depending on the keys it passes them; they never change the exit status.
+enum class Severity { kNote, kWarning, kError };
 
 struct Problem {
     size_t line;  // 1-based; 0 for the file as a whole
@@ -50,6 +52,15 @@ struct FileReport {
     std::vector<std::u16string> keys;     // keys a host can ask GetResource for, sorted
     std::vector<std::u16string> missing;  // keys of the other files that it lacks, sorted
     std::vector<Problem> problems;        // by line
+
+    // Each key's value as the cross-language functions read it, with the
+    // line it comes from: for the checks across languages.
+    struct CrossValue {
+        std::u16string key;
+        size_t line;
+        std::u16string value;
+    };
+    std::vector<CrossValue> cross;
 };
 
 struct Report {
@@ -58,6 +69,7 @@ struct Report {
     size_t all_keys = 0;  // keys of all usable files together
     size_t errors = 0;
     size_t warnings = 0;
+    size_t notes = 0;
 };
 
 // The nine language files of `folder`, Korean to Traditional Chinese.
@@ -81,9 +93,10 @@ struct OutputOptions {
 std::string FormatText(const Report& report, const OutputOptions& options);
 std::string FormatJson(const Report& report, const OutputOptions& options);
 
-// The command line (arguments without the program name): writes the report to
-// `out` and usage, progress and complaints to `err`; gives the exit status (3
-// for a command line it cannot use).
-int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
+// `qxres check`'s command line (the arguments after "check"): writes the
+// report to `out` and usage, progress and complaints to `err`; gives the exit
+// status (3 for a command line it cannot use).
+int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
+extern const char kCheckUsage[];
 
 }  // namespace qxcheck

@@ -63,7 +63,7 @@ std::string Where(const FileReport& f, const Problem& p) {
 }
 
 const char* SeverityName(Severity s) {
-    return s == Severity::kError ? "error" : "warning";
+    return s == Severity::kError ? "error" : s == Severity::kWarning ? "warning" : "note";
 }
 
 std::string Plural(size_t n, const char* one, const char* many) {
@@ -115,7 +115,7 @@ std::string JsonKeys(const std::vector<std::u16string>& keys) {
 
 std::string FormatText(const Report& report, const OutputOptions& options) {
     std::string out =
-        "qxres-check: " +
+        "qxres check: " +
         (report.folder.empty() ? Plural(report.files.size(), "file", "files") : report.folder) +
         "\n\n";
 
@@ -127,7 +127,7 @@ std::string FormatText(const Report& report, const OutputOptions& options) {
                    f.opened ? std::to_string(f.profile_keys) : "-"});
     out += files.Render() + "\n";
 
-    const size_t problems = report.errors + report.warnings;
+    const size_t problems = report.errors + report.warnings + report.notes;
     if (!problems) {
         out += "PROBLEMS: none\n\n";
     } else {
@@ -163,9 +163,11 @@ std::string FormatText(const Report& report, const OutputOptions& options) {
         out += rows ? "MISSING\n" + missing.Render() + "\n" : "MISSING: none\n\n";
     }
 
-    out += "qxres-check: " + Plural(report.files.size(), "file", "files") + ", " +
+    out += "qxres check: " + Plural(report.files.size(), "file", "files") + ", " +
            Plural(report.errors, "error", "errors") + ", " +
-           Plural(report.warnings, "warning", "warnings") + (problems ? "" : ": clean") + "\n";
+           Plural(report.warnings, "warning", "warnings") +
+           (report.notes ? ", " + Plural(report.notes, "note", "notes") : "") +
+           (report.errors + report.warnings ? "" : ": clean") + "\n";
     return out;
 }
 
@@ -214,6 +216,7 @@ std::string FormatJson(const Report& report, const OutputOptions& options) {
     out += "  \"summary\": {\"files\": " + std::to_string(report.files.size()) +
            ", \"errors\": " + std::to_string(report.errors) +
            ", \"warnings\": " + std::to_string(report.warnings) +
+           ", \"notes\": " + std::to_string(report.notes) +
            ", \"strict\": " + (options.strict ? "true" : "false") +
            ", \"exit_status\": " + std::to_string(ExitStatus(report, options.strict)) + "}\n}\n";
     return out;

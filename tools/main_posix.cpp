@@ -1,7 +1,7 @@
 // Entry point on POSIX: the arguments arrive in UTF-8.
 #include <iostream>
 
-#include "tools/check.h"
+#include "tools/catalogue.h"
 #include "util/utf.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
-// qxres-check's command line. The entry points (main_posix.cpp,
-// main_win32.cpp) hand over the arguments in UTF-16.
+// `qxres check`'s command line: the arguments after "check", in UTF-16.
 #include <filesystem>
 #include <system_error>
 
 #include "platform/file.h"
+#include "tools/catalogue.h"
 #include "tools/check.h"
 #include "util/utf.h"
 
@@ -11,12 +11,13 @@ namespace qxcheck {
 
 namespace {
 
-constexpr int kUsageStatus = 3;
 constexpr uint64_t kProgressBytes = 4u << 20;  // folders smaller than this report no progress
 
-const char kUsage[] =
-    "usage: qxres-check [options] FOLDER\n"
-    "       qxres-check [options] FILE...\n"
+}  // namespace
+
+const char kCheckUsage[] =
+    "usage: qxres check [options] FOLDER\n"
+    "       qxres check [options] FILE...\n"
     "\n"
     "Checks the nine language files of FOLDER (QXResKor.ini ... QXResCht.ini), or the\n"
     "files given, the way the qxres library reads them.\n"
@@ -30,9 +31,7 @@ const char kUsage[] =
     "Exit status: 0 clean (or warnings only, without --strict), 1 warnings only with\n"
     "--strict, 2 errors, 3 a command line that cannot be used.\n";
 
-}  // namespace
-
-int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
+int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     bool json = false, quiet = false, options_end = false;
     OutputOptions options;
     std::vector<std::u16string> paths;
@@ -50,16 +49,16 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
         } else if (a == u"--quiet") {
             quiet = true;
         } else if (a == u"--help" || a == u"-h") {
-            out << kUsage;
+            out << kCheckUsage;
             return 0;
         } else {
-            err << "qxres-check: unknown option " << qx::ToUtf8(a) << "\n\n" << kUsage;
-            return kUsageStatus;
+            err << "qxres check: unknown option " << qx::ToUtf8(a) << "\n\n" << kCheckUsage;
+            return kStatusUsage;
         }
     }
     if (paths.empty()) {
-        err << kUsage;
-        return kUsageStatus;
+        err << kCheckUsage;
+        return kStatusUsage;
     }
 
     std::error_code ec;
@@ -74,7 +73,7 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
     Progress progress;
     if (!quiet && total >= kProgressBytes)
         progress = [&err](size_t index, size_t count, const Target& t) {
-            err << "qxres-check: reading " << t.name << " (" << index + 1 << "/" << count << ")\n";
+            err << "qxres check: reading " << t.name << " (" << index + 1 << "/" << count << ")\n";
         };
 
     const Report report = Check(targets, folder ? qx::ToUtf8(paths[0]) : std::string(), progress);

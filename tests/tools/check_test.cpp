@@ -1,4 +1,4 @@
-// qxres-check on fixture files: each problem at its line, in the text and the
+// qxres check on fixture files: each problem at its line, in the text and the
 // JSON report, with the exit statuses; and its two inspections held against
 // the library's own loader and profile service.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "profile/profile_service.h"
 #include "profile/profile_string_reader.h"
+#include "tools/catalogue.h"
 #include "tools/check.h"
 #include "tools/json.h"
 #include "unit/support.h"
@@ -55,9 +56,12 @@ std::vector<Triple> Triples(const std::vector<Expected>& e) {
     return Sorted(v);
 }
 
+// Warnings and errors; the notes on short values, which most files have, are
+// tested on their own.
 std::vector<Triple> Triples(const qxcheck::FileReport& f) {
     std::vector<Triple> v;
-    for (const qxcheck::Problem& p : f.problems) v.emplace_back(p.line, p.kind, p.severity);
+    for (const qxcheck::Problem& p : f.problems)
+        if (p.severity != Severity::kNote) v.emplace_back(p.line, p.kind, p.severity);
     return Sorted(v);
 }
 
@@ -66,7 +70,7 @@ std::string Fixture(const std::string& relative) {
 }
 
 int RunTool(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::vector<std::u16string> wide;
+    std::vector<std::u16string> wide{u"check"};
     for (const std::string& a : args) wide.push_back(U16(a));
     std::ostringstream o, e;
     const int status = qxcheck::Main(wide, o, e);
@@ -143,6 +147,7 @@ TEST_P(Broken, JsonListsEachProblem) {
     std::vector<Triple> got;
     for (const Json& p : doc["problems"].items) {
         EXPECT_EQ(p["file"].text, path());
+        if (p["severity"].text == "note") continue;
         got.emplace_back(p["line"].count(), p["kind"].text, p["severity"].text == "error" ? E : W);
         EXPECT_TRUE(p["severity"].text == "error" || p["severity"].text == "warning");
         EXPECT_FALSE(p["message"].text.empty());
@@ -170,10 +175,12 @@ TEST(CheckJson, BytesThatAreNoUtf8ShowAsReplacement) {
         {});
     Json doc;
     ASSERT_NO_THROW(doc = Json::Parse(json)) << json;
-    ASSERT_EQ(doc["problems"].items.size(), 1u);
-    EXPECT_NE(doc["problems"].items[0]["message"].text.find("[Fen\xEF\xBF\xBDtre]"),
-              std::string::npos)
-        << doc["problems"].items[0]["message"].text;
+    const auto& problems = doc["problems"].items;
+    auto it = std::find_if(problems.begin(), problems.end(),
+                           [](const Json& p) { return p["kind"].text == "outside-section"; });
+    ASSERT_NE(it, problems.end()) << json;
+    EXPECT_NE((*it)["message"].text.find("[Fen\xEF\xBF\xBDtre]"), std::string::npos)
+        << (*it)["message"].text;
 }
 
 TEST_P(Broken, ExitStatusFollowsTheWorstProblem) {
@@ -261,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{
             "blank_around_value.ini",
             FileEncoding::kUtf8Bom,
-            {{3, "blank-around-value", W, "before it"}, {4, "blank-around-value", W, "after it"}}},
+            {{3, "blank-around-value", W, "before it"}, {4, "blank-around-value", W, "StrStrAllLang see the value trimmed too"}}},
         BrokenCase{"cr_in_line.ini",
                    FileEncoding::kUtf8Bom,
                    {{3, "cr-in-line", E, "CR without LF"},
@@ -292,13 +299,51 @@ TEST(CheckFolder, CleanFolderHasNoProblem) {
         EXPECT_EQ(f.encoding, FileEncoding::kUtf8Bom);
         EXPECT_EQ(f.entries, 5u) << f.target.name;
         EXPECT_EQ(f.profile_keys, 5u) << f.target.name;
-        EXPECT_TRUE(f.problems.empty()) << f.target.name << ": " << f.problems[0].message;
+        for (const qxcheck::Problem& p : f.problems)
+            EXPECT_EQ(p.kind, "short-value") << f.target.name << ": " << p.message;
         EXPECT_TRUE(f.missing.empty());
     }
     EXPECT_EQ(r.all_keys, 5u);
     EXPECT_EQ(qxcheck::ExitStatus(r, true), 0);
     const std::string text = qxcheck::FormatText(r, {});
-    EXPECT_EQ(Lines(text).back(), "qxres-check: 9 files, 0 errors, 0 warnings: clean");
+    EXPECT_EQ(Lines(text).back(), "qxres check: 9 files, 0 errors, 0 warnings, " +
+                                      std::to_string(r.notes) + " notes: clean");
+}
+
+// What a host meets through the cross-language functions: a value so short
+// that StrStrAllLang finds it almost anywhere, and a lower language's value
+// standing inside a higher one's, which StrStrAllLang reports first.
+TEST(CheckFolder, NotesOnWhatTheCrossLanguageFunctionsFind) {
+    const qxcheck::Report r =
+        qxcheck::Check(qxcheck::FolderTargets(U16(Fixture("cross"))), Fixture("cross"));
+    struct Note {
+        const char* language;
+        size_t line;
+        const char* kind;
+        const char* says;
+    };
+    const Note expected[] = {
+        {"ENG", 5, "short-value", "\"m\", 1 character"},
+        {"FRA", 3, "value-inside-other-language", "the ENG value of \"COUNTRY\", \"Congo\""},
+    };
+    std::vector<std::tuple<std::string, size_t, std::string>> got, want;
+    for (const qxcheck::FileReport& f : r.files)
+        for (const qxcheck::Problem& p : f.problems)
+            if (p.severity == Severity::kNote) got.emplace_back(f.target.language, p.line, p.kind);
+    for (const Note& n : expected) {
+        want.emplace_back(n.language, n.line, n.kind);
+        const auto f = std::find_if(r.files.begin(), r.files.end(), [&](const auto& x) {
+            return x.target.language == n.language;
+        });
+        ASSERT_NE(f, r.files.end());
+        const bool said = std::any_of(f->problems.begin(), f->problems.end(), [&](const auto& p) {
+            return p.line == n.line && p.message.find(n.says) != std::string::npos;
+        });
+        EXPECT_TRUE(said) << n.language << ":" << n.line << " " << n.says;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(r.notes, want.size());
+    EXPECT_EQ(qxcheck::ExitStatus(r, false), 2);  // six files are absent; notes change nothing
 }
 
 #ifndef _WIN32
@@ -434,7 +479,7 @@ struct UsageCase {
 TEST(CheckCommandLine, UsageAndOptions) {
     const std::string clean = Fixture("clean");
     const UsageCase cases[] = {
-        {{}, 3, "", "usage: qxres-check"},
+        {{}, 3, "", "usage: qxres check"},
         {{"--bogus", clean}, 3, "", "unknown option --bogus"},
         {{"--help"}, 0, "--strict", ""},
         {{clean}, 0, ": clean", ""},
@@ -464,7 +509,7 @@ TEST(CheckCommandLine, ProgressOnlyForLargeFolders) {
     EXPECT_EQ(RunTool({"--quiet", dir.path()}, out, err), 2);  // eight files are absent
     EXPECT_EQ(err, "");
     EXPECT_EQ(RunTool({dir.path()}, out, err), 2);
-    EXPECT_NE(err.find("qxres-check: reading QXResKor.ini (1/9)"), std::string::npos) << err;
+    EXPECT_NE(err.find("qxres check: reading QXResKor.ini (1/9)"), std::string::npos) << err;
     EXPECT_NE(err.find("(9/9)"), std::string::npos) << err;
 
     std::string small_out, small_err;

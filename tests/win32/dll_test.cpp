@@ -1,5 +1,5 @@
-// The built DLL as a host loads it: its export table, what it imports, and
-// UTF-8 values read through its exported functions.
+// The built DLL as a host loads it: its export table, what it and the qxres
+// program import, and UTF-8 values read through its exported functions.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,8 +14,7 @@ namespace {
 
 // CMake names the DLL by its path on the build machine. Under Wine that is a
 // Unix path, which opens only through the DOS name Wine gives it.
-std::wstring DllPath() {
-    const std::string raw = QXRES_DLL_PATH;
+std::wstring DosPath(const std::string& raw) {
     std::wstring path(raw.begin(), raw.end());
     if (raw.empty() || raw[0] != '/') return path;
     using DosNameFn = WCHAR*(CDECL*)(const char*);
@@ -31,7 +30,10 @@ std::wstring DllPath() {
 
 class Library {
 public:
-    Library() : module_(LoadLibraryW(DllPath().c_str())), error_(GetLastError()) {}
+    Library() : Library(QXRES_DLL_PATH, 0) {}
+    // DONT_RESOLVE_DLL_REFERENCES maps a program too, without loading its imports.
+    Library(const std::string& path, DWORD flags)
+        : module_(LoadLibraryExW(DosPath(path).c_str(), nullptr, flags)), error_(GetLastError()) {}
     ~Library() {
         if (module_) FreeLibrary(module_);
     }
@@ -89,11 +91,11 @@ TEST(DllExports, OrdinalsFollowTheNamesInAlphabeticalOrder) {
         EXPECT_STREQ(reinterpret_cast<const char*>(lib.base() + names[i]), kExportNames[i]);
 }
 
-// The DLL must load on a machine without the compiler's runtime DLLs: every
-// import is a library of the system folder, none a mingw runtime.
-TEST(DllExports, ImportsOnlySystemLibraries) {
-    Library lib;
-    ASSERT_NE(lib.get(), nullptr) << "LoadLibraryW failed, error " << lib.error();
+// The DLL and the qxres program must load on a machine without the
+// compiler's runtime DLLs: every import is a library of the system folder,
+// none a mingw runtime (nor, for the program, the qxres DLL).
+void ExpectOnlySystemImports(const Library& lib) {
+    ASSERT_NE(lib.get(), nullptr) << "LoadLibraryExW failed, error " << lib.error();
     wchar_t system_dir[MAX_PATH];
     const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
     ASSERT_GT(n, 0u);
@@ -118,6 +120,16 @@ TEST(DllExports, ImportsOnlySystemLibraries) {
     EXPECT_EQ(lib.Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT).VirtualAddress, 0u)
         << "delay-loaded imports escape the check above";
 }
+
+TEST(DllExports, ImportsOnlySystemLibraries) {
+    ExpectOnlySystemImports(Library());
+}
+
+#ifdef QXRES_TOOL_PATH
+TEST(DllExports, TheProgramImportsOnlySystemLibraries) {
+    ExpectOnlySystemImports(Library(QXRES_TOOL_PATH, DONT_RESOLVE_DLL_REFERENCES));
+}
+#endif
 
 // The DLL must load on Windows 7: a static import of a function a later
 // version added (such as GetSystemTimePreciseAsFileTime) would stop it.

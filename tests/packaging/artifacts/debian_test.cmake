@@ -137,4 +137,4 @@ run("compiling the C host" COMMAND ${CC} -std=c11 -Wall -Wextra -Werror -pedanti
 expect_host_output("the C host" ${CMAKE_COMMAND} -E env ${libpath} ${WORK}/c_consumer)
 
 run("the packaged ${QXRES_TOOL}" COMMAND ${CMAKE_COMMAND} -E env ${libpath}
-  ${root}/usr/bin/${QXRES_TOOL} ${SOURCE}/tests/fixtures/check/clean)
+  ${root}/usr/bin/${QXRES_TOOL} check ${SOURCE}/tests/fixtures/check/clean)

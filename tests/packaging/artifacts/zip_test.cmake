@@ -66,5 +66,5 @@ else()
   message(STATUS "clang, lld-link or llvm-dlltool missing: no lld-link host")
 endif()
 
-run("the archive's ${QXRES_TOOL}" COMMAND ${EMULATOR} ${top}/bin/${QXRES_TOOL}
+run("the archive's ${QXRES_TOOL}" COMMAND ${EMULATOR} ${top}/bin/${QXRES_TOOL} check
   ${SOURCE}/tests/fixtures/check/clean)

@@ -1,0 +1,345 @@
+// gettext PO files: written the way msgfmt and msgmerge expect them, read
+// strictly enough that a file this program cannot use as it stands is refused
+// with its line.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/formats.h"
+
+namespace qxcheck {
+
+namespace {
+
+// Where the first byte that is no part of well-formed UTF-8 (or a U+0000)
+// stands; npos when there is none.
+size_t FirstBadUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == 0) return i;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + n > s.size()) return i;
+        for (size_t k = 1; k < n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return i;
+        }
+        i += n;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool ValidUtf8(const std::string& s) {
+    return FirstBadUtf8(s) == std::string::npos;
+}
+
+namespace {
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char oct[8];
+                    std::snprintf(oct, sizeof oct, "\\%03o", c);
+                    out += oct;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out;
+}
+
+// keyword "text", or keyword "" and one line per line break of the text.
+std::string Field(const char* keyword, const std::string& s) {
+    const size_t lf = s.find('\n');
+    if (lf == std::string::npos || lf + 1 == s.size())
+        return std::string(keyword) + " \"" + Escape(s) + "\"\n";
+    std::string out = std::string(keyword) + " \"\"\n";
+    for (size_t at = 0; at < s.size();) {
+        size_t end = s.find('\n', at);
+        end = end == std::string::npos ? s.size() : end + 1;
+        out += "\"" + Escape(s.substr(at, end - at)) + "\"\n";
+        at = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string WritePo(const Catalog& c, const std::string& date) {
+    const bool templ = c.language.empty();
+    std::string out;
+    out += templ ? "# Source texts of the qxres resource files, for translation.\n"
+                 : "# Translations of the qxres resource files (" + c.language + ").\n";
+    out += "msgid \"\"\nmsgstr \"\"\n";
+    out += "\"Project-Id-Version: qxres resources\\n\"\n";
+    out += "\"Report-Msgid-Bugs-To: \\n\"\n";
+    out += "\"POT-Creation-Date: " + date + "\\n\"\n";
+    out += "\"PO-Revision-Date: " + date + "\\n\"\n";
+    out += "\"Last-Translator: qxres export\\n\"\n";
+    out += "\"Language-Team: " + (templ ? std::string("none") : c.language) + "\\n\"\n";
+    out += "\"Language: " + c.language + "\\n\"\n";
+    out += "\"MIME-Version: 1.0\\n\"\n";
+    out += "\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+    out += "\"Content-Transfer-Encoding: 8bit\\n\"\n";
+    out += "\"X-Generator: qxres export\\n\"\n";
+    for (const Unit& u : c.units) {
+        out += "\n";
+        for (const std::string& note : u.comments) out += "#. " + note + "\n";
+        if (!u.file.empty()) out += "#: " + u.file + ":" + std::to_string(u.line) + "\n";
+        out += Field("msgctxt", u.key);
+        out += Field("msgid", u.source);
+        out += Field("msgstr", templ ? std::string() : u.target);
+    }
+    return out;
+}
+
+namespace {
+
+struct Reader {
+    const std::string& name;
+    std::string& error;
+    size_t line = 0;
+
+    bool Fail(const std::string& what) {
+        error = name + ":" + std::to_string(line) + ": " + what;
+        return false;
+    }
+
+    // A C-quoted string starting at s[at] == '"'; nothing but blanks after it.
+    bool String(const std::string& s, size_t at, std::string& out) {
+        if (at >= s.size() || s[at] != '"') return Fail("expected a quoted string");
+        ++at;
+        for (;;) {
+            if (at >= s.size()) return Fail("a string without its closing quote");
+            const char c = s[at++];
+            if (c == '"') break;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at >= s.size()) return Fail("a string without its closing quote");
+            const char e = s[at++];
+            static const char from[] = "nrtabfv\\\"'?";
+            static const char to[] = "\n\r\t\a\b\f\v\\\"'?";
+            const char* simple = e ? std::strchr(from, e) : nullptr;
+            if (simple) {
+                out += to[simple - from];
+            } else if (e >= '0' && e <= '7') {
+                int v = e - '0';
+                for (int k = 0; k < 2 && at < s.size() && s[at] >= '0' && s[at] <= '7'; ++k)
+                    v = v * 8 + (s[at++] - '0');
+                if (v == 0 || v > 255) return Fail("an octal escape out of range");
+                out += static_cast<char>(v);
+            } else if (e == 'x') {
+                int v = 0, digits = 0;
+                while (at < s.size() && std::isxdigit(static_cast<unsigned char>(s[at])) &&
+                       digits < 2) {
+                    const char h = s[at++];
+                    v = v * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+                    ++digits;
+                }
+                if (!digits || v == 0) return Fail("a bad hexadecimal escape");
+                out += static_cast<char>(v);
+            } else {
+                return Fail(std::string("an unknown escape \\") + e);
+            }
+        }
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
+        if (at != s.size()) return Fail("text after the closing quote");
+        return true;
+    }
+};
+
+std::string HeaderField(const std::string& header, const std::string& field) {
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find('\n', at);
+        if (end == std::string::npos) end = header.size();
+        const std::string l = header.substr(at, end - at);
+        if (l.compare(0, field.size() + 1, field + ":") == 0) {
+            std::string v = l.substr(field.size() + 1);
+            while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+            while (!v.empty() && (v.back() == ' ' || v.back() == '\r')) v.pop_back();
+            return v;
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::string& error) {
+    Reader rd{name, error};
+    const size_t bad = FirstBadUtf8(bytes);
+    if (bad != std::string::npos) {
+        rd.line = 1;
+        for (size_t k = 0; k < bad; ++k) rd.line += bytes[k] == '\n';
+        return rd.Fail("bytes that are not UTF-8 (or a U+0000)");
+    }
+    size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+
+    // The entry being read, and which of its strings the continuation lines add to.
+    struct Pending {
+        Unit unit;
+        bool has_ctx = false, has_id = false, has_str = false, any = false;
+        size_t first = 0;
+    } p;
+    std::string* cont = nullptr;
+    bool header_seen = false;
+    std::string header;
+    auto finish = [&]() -> bool {
+        if (!p.any) return true;
+        if (!p.has_id || !p.has_str) {
+            rd.line = p.first;
+            return rd.Fail("an entry without msgid or msgstr");
+        }
+        if (!p.has_ctx && p.unit.source.empty()) {
+            if (header_seen) {
+                rd.line = p.first;
+                return rd.Fail("a second header entry");
+            }
+            header_seen = true;
+            header = p.unit.target;
+        } else if (!p.has_ctx) {
+            rd.line = p.first;
+            return rd.Fail("an entry without msgctxt: it names no key");
+        } else {
+            p.unit.at = p.first;
+            c.units.push_back(p.unit);
+        }
+        p = Pending();
+        cont = nullptr;
+        return true;
+    };
+
+    for (size_t at = start; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string::npos) end = bytes.size();
+        std::string l = bytes.substr(at, end - at);
+        at = end + 1;
+        ++rd.line;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        size_t b = 0;
+        while (b < l.size() && (l[b] == ' ' || l[b] == '\t')) ++b;
+        l = l.substr(b);
+        if (l.empty()) {
+            cont = nullptr;
+            continue;
+        }
+        if (l[0] == '#') {
+            if (l.compare(0, 2, "#~") == 0) continue;  // obsolete: not imported
+            if (p.has_str && !finish()) return false;
+            if (!p.any) p.first = rd.line;
+            p.any = true;
+            cont = nullptr;
+            if (l.compare(0, 2, "#,") == 0) {
+                if (l.find("fuzzy") != std::string::npos) p.unit.fuzzy = true;
+            } else if (l.compare(0, 2, "#.") == 0) {
+                p.unit.comments.push_back(l.size() > 3 ? l.substr(3) : "");
+            }
+            continue;
+        }
+        if (l[0] == '"') {
+            if (!cont) return rd.Fail("a string that continues nothing");
+            if (!rd.String(l, 0, *cont)) return false;
+            continue;
+        }
+        const size_t sp = l.find_first_of(" \t");
+        const std::string kw = l.substr(0, sp);
+        size_t q = sp == std::string::npos ? l.size() : sp;
+        while (q < l.size() && (l[q] == ' ' || l[q] == '\t')) ++q;
+        if (kw == "msgid_plural" || kw.compare(0, 7, "msgstr[") == 0)
+            return rd.Fail("plural forms, which resource values do not have");
+        if (kw == "msgctxt" || kw == "msgid") {
+            if (p.has_str && !finish()) return false;
+            if (kw == "msgctxt" ? p.has_ctx || p.has_id : p.has_id)
+                return rd.Fail(kw + " given twice in one entry");
+            if (!p.any) p.first = rd.line;
+            p.any = true;
+            std::string& target = kw == "msgctxt" ? p.unit.key : p.unit.source;
+            (kw == "msgctxt" ? p.has_ctx : p.has_id) = true;
+            if (!rd.String(l, q, target)) return false;
+            cont = &target;
+            continue;
+        }
+        if (kw == "msgstr") {
+            if (!p.has_id) return rd.Fail("msgstr without msgid");
+            if (p.has_str) return rd.Fail("msgstr given twice in one entry");
+            p.has_str = true;
+            if (!rd.String(l, q, p.unit.target)) return false;
+            cont = &p.unit.target;
+            continue;
+        }
+        return rd.Fail("a line that is no PO syntax: " + l.substr(0, 40));
+    }
+    if (!finish()) return false;
+
+    if (header_seen) {
+        const std::string type = HeaderField(header, "Content-Type");
+        const size_t cs = type.find("charset=");
+        std::string charset = cs == std::string::npos ? "" : type.substr(cs + 8);
+        for (char& ch : charset)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (!charset.empty() && charset != "utf-8" && charset != "utf8" && charset != "ascii" &&
+            charset != "us-ascii") {
+            rd.line = 1;
+            return rd.Fail("charset " + charset + ": only UTF-8 is read");
+        }
+        c.language = HeaderField(header, "Language");
+    }
+    return true;
+}
+
+}  // namespace qxcheck
