@@ -20,6 +20,9 @@ bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
         for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
             if (cached->Has(lang) && test(cached->Get(lang))) return true;
     }
+    // Every language cached: no file to read, and no lock to take.
+    constexpr uint16_t kAll = (1u << kLanguages) - 1;
+    if (cached && cached->present() == kAll) return false;
     // The file pass, one thread at a time. Another thread may have read some
     // of the languages meanwhile: those are tested from the cache, in their
     // turn, and not read again.
