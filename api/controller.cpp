@@ -7,13 +7,15 @@
 #include "loader/resource_file_loader.h"
 #include "lookup/direct_lookup.h"
 #include "lookup/table_lookup.h"
+#include "platform/file.h"
 #include "platform/lifetime.h"
 
 namespace qx {
 
 namespace {
 
-// The files of one resource type in the controller's folder.
+// The files of one resource type in the controller's folder, as it is when
+// each path is asked for.
 struct TypeFiles {
     ResourceController* controller;
     int32_t type;
@@ -26,8 +28,8 @@ struct TypeFiles {
 // Storage of its own rather than a static object, whose destructor would run
 // at exit before the exit handlers that a host registered before its first
 // call. Both words here are trivially destructible: readable to the end.
-enum class Life : unsigned char { kUnbuilt, kLive, kReleased };
-Life g_life = Life::kUnbuilt;
+enum class Life : unsigned char { kUnbuilt, kBuilding, kLive, kReleased };
+std::atomic<Life> g_life{Life::kUnbuilt};
 alignas(ResourceController) unsigned char g_storage[sizeof(ResourceController)];
 
 ResourceController* Built() {
@@ -35,19 +37,41 @@ ResourceController* Built() {
 }
 
 void ReleaseController() {
-    if (g_life == Life::kLive) Built()->~ResourceController();
-    g_life = Life::kReleased;
+    if (g_life.load() == Life::kLive) Built()->~ResourceController();
+    g_life.store(Life::kReleased);
+}
+
+// Built by exactly one thread, however many make the first call at once; the
+// others wait the few microseconds it takes. (Only atomics: a guarded local
+// static would make the C++ runtime keep a record per thread and per load.)
+void BuildOnce() {
+    Life expected = Life::kUnbuilt;
+    if (g_life.compare_exchange_strong(expected, Life::kBuilding)) {
+        new (g_storage) ResourceController();
+        platform::ReleaseAtUnload(ReleaseController);
+        g_life.store(Life::kLive, std::memory_order_release);
+        return;
+    }
+    while (g_life.load(std::memory_order_acquire) == Life::kBuilding) {
+    }
+}
+
+TitleText& ThreadTitle(void* controller) {
+    return static_cast<ResourceController*>(controller)->Title();
+}
+TitleRoom TitleRoomOf(ResourceController& c) {
+    return {&ThreadTitle, &c};
 }
 
 }  // namespace
 
 ResourceController* Controller() {
-    if (g_life == Life::kUnbuilt) {
-        new (g_storage) ResourceController();
-        g_life = Life::kLive;
-        platform::ReleaseAtUnload(ReleaseController);
-    }
-    return g_life == Life::kLive ? Built() : nullptr;
+    if (g_life.load(std::memory_order_acquire) == Life::kUnbuilt) BuildOnce();
+    return g_life.load(std::memory_order_acquire) == Life::kLive ? Built() : nullptr;
+}
+
+TitleText& ResourceController::Title() {
+    return *static_cast<TitleText*>(Titles.Mine());
 }
 
 int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t count) {
@@ -57,36 +81,43 @@ int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t
     const size_t limit = count < platform::kMaxPathUnits ? count : platform::kMaxPathUnits;
     const size_t len = WLenWithin(path, limit);
     if (len == limit) return kNullArgument;
+    platform::ExclusiveLock hold(FolderLock);
     std::memset(ResourceFolder, 0, sizeof ResourceFolder);
     std::memcpy(ResourceFolder, path, (len + 1) * sizeof(char16_t));
     return kOk;
 }
 
 int32_t ResourceController::ResourcePathBuilder(int32_t type, int32_t language, char16_t* out) {
+    platform::SharedLock hold(FolderLock);
     return qx::ResourcePathBuilder(ResourceFolder, type, language, out);
 }
 
 int32_t ResourceController::SetResourceInfo(int32_t type, int32_t language) {
     if (!ResourceTypeValidator(type)) return kInvalidCode;
     if (!LanguageCodeValidator(language)) return kInvalidCode;
-    CurrentResourceType = type;
+    CurrentResourceType.store(type);
     char16_t path[platform::kMaxPathUnits] = {};
     ResourcePathBuilder(type, language, path);
     // An empty path (one that would not fit) opens nothing.
     if (!path[0]) return kNotLoaded;
-    return ResourceFileLoader(Table, path) == kLoadOk ? kOk : kNotLoaded;
+    // The file is read before the table is locked: lookups never wait for
+    // another thread's input, only for the table's own update.
+    platform::ByteBuffer bytes;
+    if (!platform::ReadWholeFile(path, bytes)) return kNotLoaded;
+    platform::ExclusiveLock hold(LoadLock);
+    return LoadBytes(bytes.data(), bytes.size(), Table) ? kOk : kNotLoaded;
 }
 
 int32_t ResourceController::GetResource(const char16_t* key, char16_t* buffer, uint32_t count) {
-    return TableLookup(Table, TitleBuffer, key, buffer, count);
+    return TableLookup(Table, TitleRoomOf(*this), key, buffer, count);
 }
 
 const char16_t* ResourceController::GetResourceByKey(const char16_t* key) {
-    return TableLookupByKey(Table, TitleBuffer, key, true);
+    return TableLookupByKey(Table, TitleRoomOf(*this), key, true);
 }
 
 const char16_t* ResourceController::GetResourceByKeyEX(const char16_t* key) {
-    return TableLookupByKey(Table, TitleBuffer, key, false);
+    return TableLookupByKey(Table, TitleRoomOf(*this), key, false);
 }
 
 int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const char16_t* key,
@@ -96,19 +127,22 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
     if (!key || !buffer) return kNullArgument;
     char16_t path[platform::kMaxPathUnits] = {};
     ResourcePathBuilder(type, language, path);
-    return DirectLookup(Profile, path, Table, TitleBuffer, key, buffer, count);
+    platform::ExclusiveLock hold(ProfileLock);
+    return DirectLookup(Profile, path, Table, TitleRoomOf(*this), key, buffer, count);
 }
 
 const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, const char16_t* key,
                                                       int32_t type) {
     const TypeFiles files{this, type};
-    return qx::AllLanguageSearch({Cache, Profile, {&TypeFiles::PathOf, &files}}, text, key);
+    return qx::AllLanguageSearch({Cache, Profile, ProfileLock, {&TypeFiles::PathOf, &files}}, text,
+                                 key);
 }
 
 int32_t ResourceController::AllLanguageComparison(const char16_t* text, const char16_t* key,
                                                   int32_t type) {
     const TypeFiles files{this, type};
-    return qx::AllLanguageComparison({Cache, Profile, {&TypeFiles::PathOf, &files}}, text, key);
+    return qx::AllLanguageComparison({Cache, Profile, ProfileLock, {&TypeFiles::PathOf, &files}},
+                                     text, key);
 }
 
 }  // namespace qx

@@ -17,8 +17,10 @@
  * host's strings during the call and copies what it keeps. Pointers that the
  * library returns are never to be written through or freed.
  *
- * Threads: the library takes no locks. Make all calls, the first one
- * included, from one thread at a time.
+ * Threads: any function may be called from any thread at any time, the
+ * first call included. Lookups in the loaded table and cached cross-language
+ * answers take no lock. A title pointer is the calling thread's own buffer,
+ * valid until that thread ends; value pointers stay valid until unload.
  *
  * Nothing but the documented results leaves a function: no exception, no
  * message, no log. When memory runs out, each function gives the failure
@@ -162,8 +164,9 @@ QXRES_API int32_t GetResource(const qxres_wchar *key, qxres_wchar *buffer, uint3
 /* Returns the string of key, or the caller's own key pointer when the key is
  * absent, or null for a null key.
  * Ownership: a stored value lives until the library is unloaded; a title lives
- * in one shared title buffer whose address stays valid but whose text is
- * replaced by the next title composed by any lookup. Do not write or free.
+ * in the calling thread's own title buffer, whose address stays the same for
+ * that thread until it ends, its text replaced by the next title that thread
+ * composes. Do not write or free.
  * A title key whose title does not fit 1023 characters returns the (then
  * empty) title buffer. */
 QXRES_API const qxres_wchar *GetResourceByKey(const qxres_wchar *key);

@@ -23,7 +23,7 @@ def load(results, platform):
     """name -> {"ns": median time per iteration, counters...}"""
     runs = {}
     medians = {}
-    for program in ("load", "lookup", "direct", "match", "fresh"):
+    for program in ("load", "lookup", "direct", "match", "fresh", "threads"):
         path = os.path.join(results, "%s-%s.json" % (platform, program))
         if not os.path.exists(path):
             continue
@@ -239,6 +239,14 @@ def targets(r, platform):
     one = per_call(r, "Match_Ref_GetResource")
     add("6", "WcscmpAllLang hot", per_call(r, "Match_Wcscmp_Hot"), one, "one GetResource", 1.0, "<=")
     add("6", "StrStrAllLang hot", per_call(r, "Match_StrStr_Hot"), one, "one GetResource", 1.0, "<=")
+    # Threads: calls per second from 8 threads against 1 (wall time per call
+    # over all threads), on a machine with at least 8 cores.
+    for name, what in (("Threads_GetResource", "GetResource"),
+                       ("Threads_GetResourceByKey", "GetResourceByKey"),
+                       ("Threads_WcscmpAllLang_Hot", "WcscmpAllLang hot")):
+        add("T", what + " from 8 threads", per_call(r, name + "/threads:8"),
+            per_call(r, name + "/threads:1"), "1 thread", 6, ">=",
+            "calls per second, 8 threads against 1")
     return rows
 
 

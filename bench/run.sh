@@ -4,7 +4,7 @@
 #
 #   bench/run.sh [linux|windows|all]      (default: all)
 #
-# Environment: PROGRAMS (default "load lookup direct match fresh"), REPS (repetitions, default 5), MIN_TIME
+# Environment: PROGRAMS (default "load lookup direct match fresh threads"), REPS (repetitions, default 5), MIN_TIME
 # (seconds per repetition, default 0.5), ROUNDS (fresh-process loads per variant and size, default 11),
 # JOBS (build jobs, default 6), OUT (results folder, default build/bench-results), PYTHON (the
 # interpreter for the report; default: the first of python3 and /usr/bin/python3 that has matplotlib).
@@ -14,7 +14,7 @@ WHICH=${1:-all}
 REPS=${REPS:-5}
 MIN_TIME=${MIN_TIME:-0.5}
 OUT=${OUT:-$ROOT/build/bench-results}
-PROGRAMS=${PROGRAMS:-"load lookup direct match fresh"}
+PROGRAMS=${PROGRAMS:-"load lookup direct match fresh threads"}
 ROUNDS=${ROUNDS:-11}
 JOBS=${JOBS:-6}
 mkdir -p "$OUT"

@@ -34,8 +34,6 @@ char16_t* Arena::Units(size_t n) {
     return p;
 }
 
-const StringTable::Slot StringTable::kNoSlot = {nullptr, 0, 0, 0};
-
 // Four units at a time through a multiply and a fold; the last mix spreads
 // every input bit over the low bits the index uses.
 uint32_t StringTable::Hash(WView key) {
@@ -57,47 +55,78 @@ uint32_t StringTable::Hash(WView key) {
     return static_cast<uint32_t>(h);
 }
 
-const StringTable::Slot* StringTable::Probe(WView key, uint32_t hash) const {
-    if (capacity_ == 0) return &kNoSlot;
-    const size_t mask = capacity_ - 1;
+const StringTable::Slot* StringTable::Probe(const Index* index, WView key, uint32_t hash,
+                                            const char16_t*& stored) {
+    stored = nullptr;
+    if (!index) return nullptr;
+    const size_t mask = index->capacity - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (!s.key) return &s;
+        const Slot& s = index->slots[i];
+        // The key first: the other fields are only read once it is seen.
+        const char16_t* k = s.key.load(std::memory_order_acquire);
+        if (!k) return &s;
         if (s.hash == hash && s.key_len == key.size() &&
-            std::memcmp(s.key, key.data(), key.size() * sizeof(char16_t)) == 0)
+            std::memcmp(k, key.data(), key.size() * sizeof(char16_t)) == 0) {
+            stored = k;
             return &s;
+        }
     }
 }
 
-// The stored hashes place every entry again without touching its text.
-void StringTable::FreeSlots::operator()(Slot* s) const noexcept {
-    platform::FreeLarge(s, capacity * sizeof(Slot));
+StringTable::~StringTable() {
+    for (Index* ix = index_.load(std::memory_order_relaxed); ix;) {
+        Index* older = ix->replaced;
+        platform::FreeLarge(ix->slots, ix->capacity * sizeof(Slot));
+        delete ix;
+        ix = older;
+    }
 }
 
+size_t StringTable::capacity() const {
+    const Index* ix = index_.load(std::memory_order_relaxed);
+    return ix ? ix->capacity : 0;
+}
+
+// The stored hashes place every entry again without touching its text; the
+// new index is complete before readers can see it.
 void StringTable::Rehash(size_t capacity) {
-    // Zeroed: a null key marks a free slot.
-    auto* fresh = static_cast<Slot*>(platform::AllocateLarge(capacity * sizeof(Slot)));
-    std::memset(static_cast<void*>(fresh), 0, capacity * sizeof(Slot));
-    std::unique_ptr<Slot[], FreeSlots> slots(fresh, FreeSlots{capacity});
-    const size_t mask = capacity - 1;
-    for (size_t i = 0; i < capacity_; ++i) {
-        const Slot& s = slots_[i];
-        if (!s.key) continue;
-        size_t j = s.hash & mask;
-        while (slots[j].key) j = (j + 1) & mask;
-        slots[j] = s;
+    auto* slots = static_cast<Slot*>(platform::AllocateLarge(capacity * sizeof(Slot)));
+    for (size_t i = 0; i < capacity; ++i) new (&slots[i]) Slot{{nullptr}, 0, 0, 0};
+    Index* fresh;
+    try {
+        fresh = new Index{capacity, slots, nullptr};
+    } catch (...) {
+        platform::FreeLarge(slots, capacity * sizeof(Slot));
+        throw;
     }
-    slots_ = std::move(slots);
-    capacity_ = capacity;
+    Index* old = index_.load(std::memory_order_relaxed);
+    const size_t mask = capacity - 1;
+    for (size_t i = 0; old && i < old->capacity; ++i) {
+        const Slot& s = old->slots[i];
+        const char16_t* k = s.key.load(std::memory_order_relaxed);
+        if (!k) continue;
+        size_t j = s.hash & mask;
+        while (slots[j].key.load(std::memory_order_relaxed)) j = (j + 1) & mask;
+        slots[j].hash = s.hash;
+        slots[j].key_len = s.key_len;
+        slots[j].value_len = s.value_len;
+        slots[j].key.store(k, std::memory_order_relaxed);
+    }
+    fresh->replaced = old;
+    index_.store(fresh, std::memory_order_release);
+    index_bytes_ += capacity * sizeof(Slot);
 }
 
 bool StringTable::Add(WView key, WView value) {
     if (key.empty() || key.size() > kMaxUnits || value.size() > kMaxUnits) return false;
     const uint32_t hash = Hash(key);
-    if (Probe(key, hash)->key) return false;
+    const char16_t* stored;
+    Probe(index_.load(std::memory_order_relaxed), key, hash, stored);
+    if (stored) return false;
     // At most 70 % of the slots in use, so that a probe for an absent key
     // stays short.
-    if ((size_ + 1) * 10 > capacity_ * 7) Rehash(capacity_ ? capacity_ * 2 : 16);
+    const size_t cap = capacity();
+    if ((size() + 1) * 10 > cap * 7) Rehash(cap ? cap * 2 : 16);
     char16_t* k = arena_.Units(key.size() + value.size() + 2);
     std::memcpy(k, key.data(), key.size() * sizeof(char16_t));
     k[key.size()] = 0;
@@ -105,10 +134,14 @@ bool StringTable::Add(WView key, WView value) {
     // A line without a second "=" has a value with no storage: memcpy takes no null.
     if (!value.empty()) std::memcpy(v, value.data(), value.size() * sizeof(char16_t));
     v[value.size()] = 0;
-    // The slot is found again: Grow may have moved the index.
-    Slot& s = const_cast<Slot&>(*Probe(key, hash));
-    s = Slot{k, hash, static_cast<uint16_t>(key.size()), static_cast<uint16_t>(value.size())};
-    ++size_;
+    // The slot is found again: Rehash may have replaced the index. Its
+    // fields first, the key last: a reader that sees the key sees them.
+    auto& s = const_cast<Slot&>(*Probe(index_.load(std::memory_order_relaxed), key, hash, stored));
+    s.hash = hash;
+    s.key_len = static_cast<uint16_t>(key.size());
+    s.value_len = static_cast<uint16_t>(value.size());
+    s.key.store(k, std::memory_order_release);
+    size_.store(size() + 1, std::memory_order_relaxed);
     return true;
 }
 
@@ -117,12 +150,12 @@ void StringTable::AddAll(const std::vector<Entry>& entries) {
 }
 
 void StringTable::ReserveFor(size_t done, size_t total) {
-    if (done == 0 || total <= done || size_ == 0) return;
+    if (done == 0 || total <= done || size() == 0) return;
     const double scale = static_cast<double>(total) / static_cast<double>(done);
-    const size_t entries = static_cast<size_t>(static_cast<double>(size_) * scale) + 16;
-    size_t capacity = capacity_;
-    while (entries * 10 > capacity * 7) capacity *= 2;
-    if (capacity != capacity_) Rehash(capacity);
+    const size_t entries = static_cast<size_t>(static_cast<double>(size()) * scale) + 16;
+    size_t cap = capacity();
+    while (entries * 10 > cap * 7) cap *= 2;
+    if (cap != capacity()) Rehash(cap);
     // A little over the foretold units, so that a file a bit denser at its
     // end does not need a second chunk.
     const double rest = static_cast<double>(arena_.units_used()) * (scale - 1.0) * 1.02;

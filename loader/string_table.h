@@ -8,6 +8,7 @@
 // stored hash matches. Keys and values live in an arena, each key followed by
 // its value, both NUL-terminated, so one allocation serves a whole file.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,11 @@ private:
     size_t next_bytes_ = 0;
 };
 
+// Readers never lock: entries are only added, each slot is published with
+// its key pointer last (release), and a grown index is published whole
+// (release) while the one it replaced stays readable until the table dies.
+// So any number of threads may look up while one thread adds; adders must
+// take turns (the caller's lock).
 class StringTable {
 public:
     // One entry to add: views into a caller's buffer.
@@ -63,16 +69,18 @@ public:
     static constexpr size_t kMaxUnits = 0xFFFF;
 
     StringTable() = default;
+    ~StringTable();
     StringTable(const StringTable&) = delete;
     StringTable& operator=(const StringTable&) = delete;
 
     // The stored value of `key` (NUL-terminated), or nothing.
     std::optional<WView> Find(WView key) const {
-        const Slot* s = Probe(key, Hash(key));
-        if (!s->key) return std::nullopt;
-        return WView(s->key + key.size() + 1, s->value_len);
+        const char16_t* stored;
+        const Slot* s = Probe(index_.load(std::memory_order_acquire), key, Hash(key), stored);
+        if (!stored) return std::nullopt;
+        return WView(stored + key.size() + 1, s->value_len);
     }
-    bool Contains(WView key) const { return Probe(key, Hash(key))->key != nullptr; }
+    bool Contains(WView key) const { return Find(key).has_value(); }
 
     // Adds the entry unless the table holds its key (the first value stays);
     // an empty key, and a key or value longer than kMaxUnits (a loaded line
@@ -87,33 +95,36 @@ public:
     // in one arena chunk, as the same proportion foretells.
     void ReserveFor(size_t done, size_t total);
 
-    size_t size() const { return size_; }
-    // Heap the table holds: its arena and its index.
-    size_t bytes_held() const { return arena_.bytes_held() + capacity_ * sizeof(Slot); }
+    size_t size() const { return size_.load(std::memory_order_relaxed); }
+    // Heap the table holds: its arena and its indexes (the adding thread's view).
+    size_t bytes_held() const { return arena_.bytes_held() + index_bytes_; }
 
     // The hash of a key: the one function the index and its callers share.
     static uint32_t Hash(WView key);
 
 private:
     struct Slot {
-        const char16_t* key;  // null: free; the value follows the key's NUL
-        uint32_t hash;
+        std::atomic<const char16_t*> key;  // null: free; the value follows the key's NUL
+        uint32_t hash;                     // these three are written before the key
         uint16_t key_len;
         uint16_t value_len;
     };
-
-    const Slot* Probe(WView key, uint32_t hash) const;
-    void Rehash(size_t capacity);
-    struct FreeSlots {
-        size_t capacity;
-        void operator()(Slot* s) const noexcept;
+    struct Index {
+        size_t capacity;  // a power of two
+        Slot* slots;
+        Index* replaced;  // kept readable until the table dies
     };
 
+    // The slot of `key`, or the free slot where the probe ended (`stored`
+    // then null); `index` may be null.
+    static const Slot* Probe(const Index* index, WView key, uint32_t hash, const char16_t*& stored);
+    void Rehash(size_t capacity);
+    size_t capacity() const;
+
     Arena arena_;
-    std::unique_ptr<Slot[], FreeSlots> slots_{nullptr, FreeSlots{0}};
-    size_t capacity_ = 0;  // a power of two, or 0
-    size_t size_ = 0;
-    static const Slot kNoSlot;  // what an empty table probes
+    std::atomic<Index*> index_{nullptr};
+    std::atomic<size_t> size_{0};
+    size_t index_bytes_ = 0;
 };
 
 }  // namespace qx

@@ -8,7 +8,7 @@
 namespace qx {
 
 int32_t DirectLookup(ProfileService& profile, const char16_t* path, const StringTable& table,
-                     TitleText& title, const char16_t* key, char16_t* buffer, int32_t count) {
+                     const TitleRoom& titles, const char16_t* key, char16_t* buffer, int32_t count) {
     platform::Utf8Decoded text;
     platform::FileResult file;
     if (!ProfileStringReader(profile, path, key, "Resource Error", text, file)) {
@@ -35,6 +35,7 @@ int32_t DirectLookup(ProfileService& profile, const char16_t* path, const String
     const char16_t* source = text.c_str();
     size_t len = text.size();
     if (is_title) {
+        TitleText& title = titles();
         if (!TitleComposer(table, *value, title)) return kBufferTooSmall;
         source = title;
         len = WLen(title);

@@ -13,6 +13,6 @@ namespace qx {
 // (`count` units, signed); `key` and `buffer` are not null. Results as
 // api/qxres.h lists them for GetResourceEX after its argument checks.
 int32_t DirectLookup(ProfileService& profile, const char16_t* path, const StringTable& table,
-                     TitleText& title, const char16_t* key, char16_t* buffer, int32_t count);
+                     const TitleRoom& titles, const char16_t* key, char16_t* buffer, int32_t count);
 
 }  // namespace qx

@@ -6,7 +6,7 @@
 
 namespace qx {
 
-int32_t TableLookup(const StringTable& table, TitleText& title, const char16_t* key,
+int32_t TableLookup(const StringTable& table, const TitleRoom& titles, const char16_t* key,
                     char16_t* buffer, uint32_t count) {
     if (!key) return kNullArgument;
     const std::optional<WView> value = table.Find(WView(key));
@@ -18,6 +18,7 @@ int32_t TableLookup(const StringTable& table, TitleText& title, const char16_t* 
 
     if (IsTitleKey(key)) {
         if (!table.Contains(kProductName)) return kKeyNotFound;
+        TitleText& title = titles();
         if (!TitleComposer(table, *value, title)) return kBufferTooSmall;
         const size_t len = WLen(title);
         if (len + 1 > count) return kBufferTooSmall;
@@ -30,12 +31,13 @@ int32_t TableLookup(const StringTable& table, TitleText& title, const char16_t* 
     return kOk;
 }
 
-const char16_t* TableLookupByKey(const StringTable& table, TitleText& title, const char16_t* key,
+const char16_t* TableLookupByKey(const StringTable& table, const TitleRoom& titles, const char16_t* key,
                                  bool key_when_absent) {
     if (!key) return nullptr;
     const std::optional<WView> value = table.Find(WView(key));
     if (!value) return key_when_absent ? key : nullptr;
     if (IsTitleKey(key) && table.Contains(kProductName)) {
+        TitleText& title = titles();
         TitleComposer(table, *value, title);  // a title that does not fit leaves the buffer empty
         return title;
     }

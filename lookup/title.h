@@ -14,6 +14,14 @@ constexpr const char16_t* kTitleMark = u"TITLE";  // upper case, anywhere in the
 
 using TitleText = char16_t[kTitleUnits];
 
+// Where a title is composed, asked for only when a key is a title key: the
+// controller gives each thread a buffer of its own.
+struct TitleRoom {
+    TitleText& (*get)(void* context);
+    void* context;
+    TitleText& operator()() const { return get(context); }
+};
+
 // True when the key holds kTitleMark.
 bool IsTitleKey(const char16_t* key);
 

@@ -20,11 +20,27 @@ bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
         for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
             if (cached->Has(lang) && test(cached->Get(lang))) return true;
     }
+    // Every language cached: no file to read, and no lock to take.
+    constexpr uint16_t kAll = (1u << kLanguages) - 1;
+    if (cached && cached->present() == kAll) return false;
+    // The file pass, one thread at a time. Another thread may have read some
+    // of the languages meanwhile: those are tested from the cache, in their
+    // turn, and not read again.
+    platform::ExclusiveLock hold(in.profile_lock);
+    const AllLanguageCache::Values* seen = cached;
+    cached = in.cache.Find(k);
+    if (cached && cached != seen) {
+        for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
+            if (cached->Has(lang) && !(seen && seen->Has(lang)) && test(cached->Get(lang)))
+                return true;
+    }
     // The file pass: the key is converted once for all the files it reads.
+    // What it reads is published once, when it ends.
     platform::AnsiText narrow_key;
     const bool key_converted = narrow_key.Convert(key);
-    AllLanguageCache::Values* slot = nullptr;
-    for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang) {
+    AllLanguageCache::Values read;
+    bool hit = false;
+    for (int32_t lang = kFirstLanguage; lang <= kLastLanguage && !hit; ++lang) {
         if (cached && cached->Has(lang)) continue;
         char16_t path[platform::kMaxPathUnits] = {};
         in.files.PathOf(lang, path);
@@ -37,13 +53,11 @@ bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
             key_converted && ProfileStringReader(in.profile, path, narrow_key, nullptr, value, file)
                 ? WView(value.c_str(), value.size())
                 : WView(u"");
-        if (file != platform::FileResult::kFailed) {
-            if (!slot) slot = &in.cache.Slot(k);
-            slot->Set(lang, v);
-        }
-        if (test(v)) return true;
+        if (file != platform::FileResult::kFailed) read.Set(lang, v);
+        hit = test(v);
     }
-    return false;
+    in.cache.Publish(k, read);
+    return hit;
 }
 
 }  // namespace

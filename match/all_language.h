@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "match/all_language_cache.h"
+#include "platform/threads.h"
 #include "profile/profile_service.h"
 
 namespace qx {
@@ -24,6 +25,7 @@ struct LanguageFiles {
 struct MatchSources {
     AllLanguageCache& cache;
     ProfileService& profile;
+    platform::RwLock& profile_lock;  // held (exclusive) for the file pass
     LanguageFiles files;
 };
 

@@ -1,14 +1,21 @@
 // The AllLanguageCache: for each resource key ever asked for, the value of
 // each language read so far, in one entry per key with a slot per language,
 // so that one search finds all nine values of a key.
+//
+// Readers never lock. A key's values are published whole and never changed:
+// a pass that reads more languages publishes a new set (release) that holds
+// the old one's values and its own, and the old set stays readable until the
+// cache dies (a key is read at most nine times, so at most nine sets). The
+// index is published as the StringTable's is. Writers must take turns (the
+// caller's lock).
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "loader/string_table.h"
 #include "util/wide.h"
 
 namespace qx {
@@ -31,16 +38,9 @@ public:
             const Slot& s = slots_[language - 1];
             return WView(all_.data() + s.at, s.len);
         }
-        // Stores a value once; a slot already read keeps its value.
-        void Set(int32_t language, WView value) {
-            if (Has(language)) return;
-            // One allocation for all nine, as long as they are of a length.
-            if (all_.empty()) all_.reserve(kLanguages * (value.size() + 1) + 16);
-            slots_[language - 1] = {static_cast<uint32_t>(all_.size()),
-                                    static_cast<uint32_t>(value.size())};
-            all_.append(value).push_back(u'\0');
-            present_ |= static_cast<uint16_t>(1u << (language - 1));
-        }
+        // Stores a value once; a slot already read keeps its value. (Only on
+        // a set not yet published.)
+        void Set(int32_t language, WView value);
 
     private:
         struct Slot {
@@ -51,30 +51,38 @@ public:
         uint16_t present_ = 0;  // bit language - 1: the slot was read
     };
 
-    // The cached values of `key`, or null when none was ever read.
-    const Values* Find(WView key) const {
-        const uint32_t* at = Probe(key, StringTable::Hash(key));
-        return at && *at ? &entries_[*at - 1].values : nullptr;
-    }
-    // The values of `key`, made empty when none was read yet. Entries never
-    // move, so a pointer Find gave stays valid.
-    Values& Slot(WView key);
-    bool empty() const { return entries_.empty(); }
+    AllLanguageCache() = default;
+    ~AllLanguageCache();
+    AllLanguageCache(const AllLanguageCache&) = delete;
+    AllLanguageCache& operator=(const AllLanguageCache&) = delete;
+
+    // The cached values of `key`, or null when none was ever read; valid for
+    // the cache's life.
+    const Values* Find(WView key) const;
+    // Publishes for `key` the values of `read` (languages read by one pass)
+    // beside those published before; a language published before keeps its
+    // value. Throws std::bad_alloc, publishing nothing.
+    void Publish(WView key, const Values& read);
+    bool empty() const { return keys_.load(std::memory_order_relaxed) == 0; }
 
 private:
-    // The index is open addressing as in the StringTable: a slot holds the
-    // entry's number + 1 (0: free); the stored hash decides before the text.
     struct Entry {
         std::u16string key;
         uint32_t hash;
-        Values values;
+        std::atomic<const Values*> values{nullptr};
+        std::vector<std::unique_ptr<Values>> sets;  // every set published, the last one current
     };
-    const uint32_t* Probe(WView key, uint32_t hash) const;
+    struct Index {
+        size_t capacity;  // a power of two
+        std::unique_ptr<std::atomic<Entry*>[]> slots;
+        std::unique_ptr<Index> replaced;  // kept readable until the cache dies
+    };
+    Entry* Lookup(WView key, uint32_t hash) const;
     void Rehash(size_t capacity);
 
-    std::deque<Entry> entries_;
-    std::unique_ptr<uint32_t[]> slots_;
-    size_t capacity_ = 0;  // a power of two, or 0
+    std::atomic<Index*> index_{nullptr};
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::atomic<size_t> keys_{0};
 };
 
 }  // namespace qx

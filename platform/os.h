@@ -46,4 +46,20 @@ const char* EtcRootForTesting();
 const char* WindowsDirForTesting();
 const char* WindowsDirectoryExportForTesting();
 
+// Reader-writer locks in `state` (RwLock::kStateBytes bytes, 8-aligned).
+void RwInit(void* state);
+void RwDestroy(void* state);
+void RwAcquire(void* state);
+void RwRelease(void* state);
+void RwAcquireShared(void* state);
+void RwReleaseShared(void* state);
+
+// A slot of which each thread has its own value (null at first); `at_end`
+// runs with a thread's value, when not null, as that thread ends. Deleting
+// the slot runs no more of them.
+bool ThreadSlotCreate(void (*at_end)(void*), uintptr_t& slot);
+void ThreadSlotDelete(uintptr_t slot);
+void* ThreadSlotGet(uintptr_t slot);
+bool ThreadSlotSet(uintptr_t slot, void* value);
+
 }  // namespace qx::platform::os

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need (as root, through apt-get), checks the layout's
 # include rules and the formatting, then configures, builds (warnings are
-# errors) and tests the Linux build, the Windows build (under Wine) and the
-# sanitizer build, makes the release files (scripts/package.sh) and tests
+# errors) and tests the Linux build, the Windows build (under Wine), the
+# sanitizer build and the threads' stress test under ThreadSanitizer, makes the release files (scripts/package.sh) and tests
 # them, and runs each fuzz target for a bounded time.
 # QXRES_FUZZ_SECONDS sets that time (default 60; 0 skips fuzzing).
 # QXRES_FORMAT_GATE=1 makes unformatted sources fail the run; by default they
@@ -28,7 +28,7 @@ if ! bash scripts/check_format.sh; then
     if [ "${QXRES_FORMAT_GATE:-0}" = 1 ]; then status=1; else echo "(listed only: QXRES_FORMAT_GATE=1 fails on it)"; fi
 fi
 
-for preset in linux windows linux-sanitize; do
+for preset in linux windows linux-sanitize linux-tsan; do
     echo "=== $preset: configure and build"
     cmake --preset "$preset" -DQXRES_WARNINGS_AS_ERRORS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"

@@ -2,6 +2,8 @@
 // (the shared one on a terminal server), else GetWindowsDirectoryW.
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/os.h"
 
 namespace qx::platform::os {
@@ -11,27 +13,28 @@ namespace {
 using SystemDirFn = UINT(WINAPI*)(LPWSTR, UINT);
 
 constexpr const char* kExportName = "GetSystemWindowsDirectoryW";
-bool g_module_fetched = false;
-HMODULE g_kernel32 = nullptr;
-SystemDirFn g_system_fn = nullptr;
+// Atomic: threads may ask at once (each finds the same values).
+std::atomic<HMODULE> g_kernel32{nullptr};
+std::atomic<SystemDirFn> g_system_fn{nullptr};
 
 uint32_t CallSystem(char16_t* buffer, uint32_t capacity) {
-    return g_system_fn(reinterpret_cast<wchar_t*>(buffer), capacity);
+    return g_system_fn.load()(reinterpret_cast<wchar_t*>(buffer), capacity);
 }
 
 }  // namespace
 
 WindowsDirectoryFn WindowsDirectory() {
-    if (!g_module_fetched) {
-        g_kernel32 = GetModuleHandleA("kernel32.dll");
-        g_module_fetched = true;
+    HMODULE kernel32 = g_kernel32.load();
+    if (!kernel32) {
+        kernel32 = GetModuleHandleA("kernel32.dll");
+        g_kernel32.store(kernel32);
     }
     const char* name = WindowsDirectoryExportForTesting();
-    g_system_fn = nullptr;
-    if (g_kernel32)
-        g_system_fn = reinterpret_cast<SystemDirFn>(
-            reinterpret_cast<void*>(GetProcAddress(g_kernel32, name ? name : kExportName)));
-    if (!g_system_fn) g_system_fn = &GetWindowsDirectoryW;
+    SystemDirFn fn = nullptr;
+    if (kernel32)
+        fn = reinterpret_cast<SystemDirFn>(
+            reinterpret_cast<void*>(GetProcAddress(kernel32, name ? name : kExportName)));
+    g_system_fn.store(fn ? fn : &GetWindowsDirectoryW);
     return &CallSystem;
 }
 
