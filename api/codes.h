@@ -17,7 +17,8 @@ static_assert(kFirstLanguage == QXRES_LANG_KOREAN &&
                   kLastLanguage == QXRES_LANG_CHINESE_TRADITIONAL,
               "the matching runs over the nine public languages");
 
-constexpr int32_t kTypeLanguage = QXRES_TYPE_LANGUAGE;  // the one type that selects a language's own file
+constexpr int32_t kTypeLanguage =
+    QXRES_TYPE_LANGUAGE;  // the one type that selects a language's own file
 
 // True for one of the ten valid resource types.
 bool ResourceTypeValidator(int32_t type);

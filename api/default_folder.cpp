@@ -4,8 +4,8 @@
 
 #include "platform/path.h"
 #include "platform/registry.h"
-#include "util/wide.h"
 #include "platform/windows_directory.h"
+#include "util/wide.h"
 
 namespace qx {
 

@@ -95,15 +95,15 @@ enum {
 
 /* ---- Language codes: 0 to 9 are valid; 0 means the same as 1 ------------- */
 enum {
-    QXRES_LANG_DEFAULT = 0,  /* QXResKor.ini, suffix KOR */
-    QXRES_LANG_KOREAN = 1,   /* QXResKor.ini, KOR */
-    QXRES_LANG_JAPANESE = 2, /* QXResJpn.ini, JPN */
-    QXRES_LANG_ENGLISH = 3,  /* QXResEng.ini, ENG */
-    QXRES_LANG_CHINESE = 4,  /* QXResChn.ini, CHN */
-    QXRES_LANG_GERMAN = 5,   /* QXResDeu.ini, DEU */
-    QXRES_LANG_RUSSIAN = 6,  /* QXResRus.ini, RUS */
-    QXRES_LANG_FRENCH = 7,   /* QXResFra.ini, FRA */
-    QXRES_LANG_CZECH = 8,    /* QXResCze.ini, CZE */
+    QXRES_LANG_DEFAULT = 0,            /* QXResKor.ini, suffix KOR */
+    QXRES_LANG_KOREAN = 1,             /* QXResKor.ini, KOR */
+    QXRES_LANG_JAPANESE = 2,           /* QXResJpn.ini, JPN */
+    QXRES_LANG_ENGLISH = 3,            /* QXResEng.ini, ENG */
+    QXRES_LANG_CHINESE = 4,            /* QXResChn.ini, CHN */
+    QXRES_LANG_GERMAN = 5,             /* QXResDeu.ini, DEU */
+    QXRES_LANG_RUSSIAN = 6,            /* QXResRus.ini, RUS */
+    QXRES_LANG_FRENCH = 7,             /* QXResFra.ini, FRA */
+    QXRES_LANG_CZECH = 8,              /* QXResCze.ini, CZE */
     QXRES_LANG_CHINESE_TRADITIONAL = 9 /* QXResCht.ini, CHT */
 };
 
@@ -122,7 +122,7 @@ enum {
  *                        terminator does not fit count or 260 characters;
  *                        the folder set before stays.
  * Memory exhausted: QXRES_NULL_ARGUMENT. */
-QXRES_API int32_t SetResourceFolderPath(const qxres_wchar *path, uint32_t count);
+QXRES_API int32_t SetResourceFolderPath(const qxres_wchar* path, uint32_t count);
 
 /* Selects a resource type and a language and adds that file's entries to the
  * string table. The table only grows: a key keeps the first value ever loaded
@@ -159,7 +159,7 @@ QXRES_API int32_t SetResourceInfo(int32_t type, int32_t language);
  *                           characters). A plain value needs count >= length+2:
  *                           the last character of the buffer is never written.
  * Memory exhausted: QXRES_NULL_ARGUMENT. */
-QXRES_API int32_t GetResource(const qxres_wchar *key, qxres_wchar *buffer, uint32_t count);
+QXRES_API int32_t GetResource(const qxres_wchar* key, qxres_wchar* buffer, uint32_t count);
 
 /* Returns the string of key, or the caller's own key pointer when the key is
  * absent, or null for a null key.
@@ -169,11 +169,11 @@ QXRES_API int32_t GetResource(const qxres_wchar *key, qxres_wchar *buffer, uint3
  * composes. Do not write or free.
  * A title key whose title does not fit 1023 characters returns the (then
  * empty) title buffer. */
-QXRES_API const qxres_wchar *GetResourceByKey(const qxres_wchar *key);
+QXRES_API const qxres_wchar* GetResourceByKey(const qxres_wchar* key);
 
 /* As GetResourceByKey, but returns null for an absent key.
  * Memory exhausted (both): null. */
-QXRES_API const qxres_wchar *GetResourceByKeyEX(const qxres_wchar *key);
+QXRES_API const qxres_wchar* GetResourceByKeyEX(const qxres_wchar* key);
 
 /* ---- Direct read of one language's file ----------------------------------
  * Reads key from the section "STRINGTABLE" of the file of (type, language)
@@ -194,8 +194,8 @@ QXRES_API const qxres_wchar *GetResourceByKeyEX(const qxres_wchar *key);
  *                           count of 0 or less);
  *   QXRES_OK                the buffer holds the text, zero-filled to count.
  * Memory exhausted: QXRES_NOT_LOADED. */
-QXRES_API int32_t GetResourceEX(int32_t type, int32_t language, const qxres_wchar *key,
-                                qxres_wchar *buffer, int32_t count);
+QXRES_API int32_t GetResourceEX(int32_t type, int32_t language, const qxres_wchar* key,
+                                qxres_wchar* buffer, int32_t count);
 
 /* ---- Matching across the nine languages ---------------------------------
  * Each language's value of key is read once from its file and kept for the
@@ -210,8 +210,8 @@ QXRES_API int32_t GetResourceEX(int32_t type, int32_t language, const qxres_wcha
  * key is null, or for an unusable key. A language whose file lacks the key
  * (empty value) never matches. The pointer points into the caller's text.
  * Memory exhausted: null. */
-QXRES_API const qxres_wchar *StrStrAllLang(const qxres_wchar *text, const qxres_wchar *key);
-QXRES_API const qxres_wchar *StrStrAllLangEX(const qxres_wchar *text, const qxres_wchar *key,
+QXRES_API const qxres_wchar* StrStrAllLang(const qxres_wchar* text, const qxres_wchar* key);
+QXRES_API const qxres_wchar* StrStrAllLangEX(const qxres_wchar* text, const qxres_wchar* key,
                                              int32_t type);
 
 /* Results: QXRES_MATCHED (1) when text equals, code unit for code unit, the
@@ -221,8 +221,8 @@ QXRES_API const qxres_wchar *StrStrAllLangEX(const qxres_wchar *text, const qxre
  * Note that 66 is non-zero too: compare with QXRES_MATCHED.
  * Memory exhausted: QXRES_OK, so that a host testing the result for truth
  * never takes the failure for a match. */
-QXRES_API int32_t WcscmpAllLang(const qxres_wchar *text, const qxres_wchar *key);
-QXRES_API int32_t WcscmpAllLangEX(const qxres_wchar *text, const qxres_wchar *key, int32_t type);
+QXRES_API int32_t WcscmpAllLang(const qxres_wchar* text, const qxres_wchar* key);
+QXRES_API int32_t WcscmpAllLangEX(const qxres_wchar* text, const qxres_wchar* key, int32_t type);
 
 #ifdef __cplusplus
 }

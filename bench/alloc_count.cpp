@@ -48,7 +48,9 @@ void* AllocateOrThrow(size_t n, size_t align) {
 
 }  // namespace
 
-HeapCounts Heap() { return g_heap; }
+HeapCounts Heap() {
+    return g_heap;
+}
 
 }  // namespace qxbench
 
@@ -56,12 +58,24 @@ using qxbench::Allocate;
 using qxbench::AllocateOrThrow;
 using qxbench::Release;
 
-void* operator new(size_t n) { return AllocateOrThrow(n, 0); }
-void* operator new[](size_t n) { return AllocateOrThrow(n, 0); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return Allocate(n ? n : 1, 0); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return Allocate(n ? n : 1, 0); }
-void* operator new(size_t n, std::align_val_t a) { return AllocateOrThrow(n, size_t(a)); }
-void* operator new[](size_t n, std::align_val_t a) { return AllocateOrThrow(n, size_t(a)); }
+void* operator new(size_t n) {
+    return AllocateOrThrow(n, 0);
+}
+void* operator new[](size_t n) {
+    return AllocateOrThrow(n, 0);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    return Allocate(n ? n : 1, 0);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    return Allocate(n ? n : 1, 0);
+}
+void* operator new(size_t n, std::align_val_t a) {
+    return AllocateOrThrow(n, size_t(a));
+}
+void* operator new[](size_t n, std::align_val_t a) {
+    return AllocateOrThrow(n, size_t(a));
+}
 void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
     return Allocate(n ? n : 1, size_t(a));
 }
@@ -69,15 +83,39 @@ void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexce
     return Allocate(n ? n : 1, size_t(a));
 }
 
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    Release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+    Release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    Release(p);
+}

@@ -16,7 +16,9 @@ std::string DataDir() {
     return env && *env ? env : QXRES_BENCH_DATA_DIR;
 }
 
-std::string DataPath(const std::string& relative) { return DataDir() + "/" + relative; }
+std::string DataPath(const std::string& relative) {
+    return DataDir() + "/" + relative;
+}
 
 bool SetWriteTimeAgo(const std::string& path, int seconds) {
     struct timeval now;

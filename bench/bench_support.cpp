@@ -12,7 +12,7 @@
 #include <ini.h>
 #endif
 #if defined(QXRES_BENCH_HAVE_SIMPLEINI)
-#define SI_NO_CONVERSION  // UTF-8 kept as bytes, as Linux's default converter does for char
+#define SI_NO_CONVERSION   // UTF-8 kept as bytes, as Linux's default converter does for char
 #define SI_IMPLEMENTATION  // Debian's header hides the templates' bodies behind this
 #include <SimpleIni.h>
 #endif
@@ -64,7 +64,8 @@ U16Pairs PairsInFileOrder(const std::string& path) {
         if (end > p && bytes[end - 1] == '\r') --end;
         const size_t eq = bytes.find('=', p);
         if (end > p && bytes[p] != ';' && bytes[p] != '[' && eq < end)
-            pairs.emplace_back(U16(bytes.data() + p, eq - p), U16(bytes.data() + eq + 1, end - eq - 1));
+            pairs.emplace_back(U16(bytes.data() + p, eq - p),
+                               U16(bytes.data() + eq + 1, end - eq - 1));
         p = e + 1;
     }
     return pairs;
@@ -84,7 +85,9 @@ int InihEntry(void* user, const char*, const char* name, const char* value) {
 }
 }  // namespace
 
-bool HaveInih() { return true; }
+bool HaveInih() {
+    return true;
+}
 
 bool InihLoad(const std::string& path, U16Map& out) {
     // Debian's build cuts lines at 200 bytes; a Korean value of 120
@@ -95,12 +98,18 @@ bool InihLoad(const std::string& path, U16Map& out) {
     return ini_parse(path.c_str(), InihEntry, &out) == 0;
 }
 #else
-bool HaveInih() { return false; }
-bool InihLoad(const std::string&, U16Map&) { return false; }
+bool HaveInih() {
+    return false;
+}
+bool InihLoad(const std::string&, U16Map&) {
+    return false;
+}
 #endif
 
 #if defined(QXRES_BENCH_HAVE_SIMPLEINI)
-bool HaveSimpleIni() { return true; }
+bool HaveSimpleIni() {
+    return true;
+}
 
 bool SimpleIniLoad(const std::string& path, U16Map& out) {
     CSimpleIniA ini(/*utf8*/ true, /*multi_key*/ false, /*multi_line*/ false);
@@ -122,9 +131,15 @@ bool SimpleIniLookup(const std::string& path, const char* key, std::string& valu
     return true;
 }
 #else
-bool HaveSimpleIni() { return false; }
-bool SimpleIniLoad(const std::string&, U16Map&) { return false; }
-bool SimpleIniLookup(const std::string&, const char*, std::string&) { return false; }
+bool HaveSimpleIni() {
+    return false;
+}
+bool SimpleIniLoad(const std::string&, U16Map&) {
+    return false;
+}
+bool SimpleIniLookup(const std::string&, const char*, std::string&) {
+    return false;
+}
 #endif
 
 }  // namespace qxbench

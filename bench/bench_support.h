@@ -27,7 +27,9 @@ inline constexpr const char* kKeysDirect = "keys_direct.txt";
 // UTF-16 from UTF-8 with the library's own decoder, so that every parser
 // pays the same for the conversion.
 std::u16string U16(const char* utf8, size_t bytes);
-inline std::u16string U16(const std::string& s) { return U16(s.data(), s.size()); }
+inline std::u16string U16(const std::string& s) {
+    return U16(s.data(), s.size());
+}
 
 // The whole file (setup only; not timed). Empty when unreadable.
 std::string ReadBytes(const std::string& path);

@@ -29,8 +29,8 @@ struct Fixture {
     std::string path = DataPath(kFileDirect);
     std::string bytes = ReadBytes(path);
     std::u16string folder = U16(DataPath("direct"));
-    std::vector<std::string> narrow;    // random order
-    std::vector<std::u16string> wide;   // the same keys
+    std::vector<std::string> narrow;   // random order
+    std::vector<std::u16string> wide;  // the same keys
     Fixture() {
         const std::vector<std::string> keys = ReadKeys(DataPath(kKeysDirect));
         for (size_t i : Shuffled(keys.size(), 0xD1EC7)) {
@@ -146,8 +146,12 @@ void DllCall(benchmark::State& state, bool rewrite) {
     if (rewrite) MakeOld();
 }
 
-void Direct_Dll_Unchanged(benchmark::State& state) { DllCall(state, false); }
-void Direct_Dll_AfterRewrite(benchmark::State& state) { DllCall(state, true); }
+void Direct_Dll_Unchanged(benchmark::State& state) {
+    DllCall(state, false);
+}
+void Direct_Dll_AfterRewrite(benchmark::State& state) {
+    DllCall(state, true);
+}
 
 void Direct_FloorStat(benchmark::State& state) {
     StatProbe probe(Data().path);
@@ -182,7 +186,9 @@ void FloorReadBytePass(benchmark::State& state, bool rewrite) {
     if (rewrite) MakeOld();
 }
 
-void Direct_FloorReadBytePass(benchmark::State& state) { FloorReadBytePass(state, false); }
+void Direct_FloorReadBytePass(benchmark::State& state) {
+    FloorReadBytePass(state, false);
+}
 void Direct_FloorReadBytePass_AfterRewrite(benchmark::State& state) {
     FloorReadBytePass(state, true);
 }
@@ -226,8 +232,12 @@ void SystemCall(benchmark::State& state, bool rewrite) {
     if (rewrite) MakeOld();
 }
 
-void Direct_System_Unchanged(benchmark::State& state) { SystemCall(state, false); }
-void Direct_System_AfterRewrite(benchmark::State& state) { SystemCall(state, true); }
+void Direct_System_Unchanged(benchmark::State& state) {
+    SystemCall(state, false);
+}
+void Direct_System_AfterRewrite(benchmark::State& state) {
+    SystemCall(state, true);
+}
 #endif
 
 }  // namespace

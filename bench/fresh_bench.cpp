@@ -27,10 +27,14 @@ using Clock = std::chrono::steady_clock;
 
 const char* FolderFor(long entries) {
     switch (entries) {
-        case 2000: return "load2k";
-        case 20000: return "load20k";
-        case 200000: return "load200k";
-        default: return nullptr;
+        case 2000:
+            return "load2k";
+        case 20000:
+            return "load20k";
+        case 200000:
+            return "load200k";
+        default:
+            return nullptr;
     }
 }
 

@@ -49,8 +49,12 @@ void LoadOurs(benchmark::State& state, bool utf16) {
     SetFileCounters(state, DataPath(file), entries);
 }
 
-void Load_Ours_Utf8(benchmark::State& state) { LoadOurs(state, false); }
-void Load_Ours_Utf16(benchmark::State& state) { LoadOurs(state, true); }
+void Load_Ours_Utf8(benchmark::State& state) {
+    LoadOurs(state, false);
+}
+void Load_Ours_Utf16(benchmark::State& state) {
+    LoadOurs(state, true);
+}
 
 // Once, untimed: the peer must give every value whole (a parser that cuts
 // long lines would be timed on less work).
@@ -90,10 +94,14 @@ void LoadPeer(benchmark::State& state, const char* name) {
 }
 
 #if defined(QXRES_BENCH_HAVE_INIH)
-void Load_Inih(benchmark::State& state) { LoadPeer<InihLoad>(state, "inih did not give the file's values"); }
+void Load_Inih(benchmark::State& state) {
+    LoadPeer<InihLoad>(state, "inih did not give the file's values");
+}
 #endif
 #if defined(QXRES_BENCH_HAVE_SIMPLEINI)
-void Load_SimpleIni(benchmark::State& state) { LoadPeer<SimpleIniLoad>(state, "SimpleIni did not give the file's values"); }
+void Load_SimpleIni(benchmark::State& state) {
+    LoadPeer<SimpleIniLoad>(state, "SimpleIni did not give the file's values");
+}
 #endif
 
 // The map alone: copies of ready UTF-16 pairs inserted in the file's order
@@ -114,8 +122,12 @@ void MapFromPairs(benchmark::State& state, bool sorted) {
     SetFileCounters(state, path, entries);
 }
 
-void Load_MapFromPairsFileOrder(benchmark::State& state) { MapFromPairs(state, false); }
-void Load_MapFromPairsSorted(benchmark::State& state) { MapFromPairs(state, true); }
+void Load_MapFromPairsFileOrder(benchmark::State& state) {
+    MapFromPairs(state, false);
+}
+void Load_MapFromPairsSorted(benchmark::State& state) {
+    MapFromPairs(state, true);
+}
 
 // The least any loader does: the bytes into memory and one look at each.
 void Load_FloorReadMemchr(benchmark::State& state) {

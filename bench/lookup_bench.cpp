@@ -11,9 +11,9 @@
 
 #include "alloc_count.h"
 #include "api/controller.h"
-#include "platform/large_block.h"
 #include "bench_api.h"
 #include "bench_support.h"
+#include "platform/large_block.h"
 
 #undef QXRES_BUILDING  // the exports below come from the shared library
 #include "api/qxres.h"
@@ -160,7 +160,9 @@ struct ScaleFixture {
     std::unordered_map<std::u16string, std::u16string> hashed;
 
     explicit ScaleFixture(int64_t entries) {
-        const std::string folder = entries == 2000 ? "load2k" : entries == 20000 ? "load20k" : "load200k";
+        const std::string folder = entries == 2000    ? "load2k"
+                                   : entries == 20000 ? "load20k"
+                                                      : "load200k";
         const std::u16string path = U16(DataPath(folder));
         ours = std::make_unique<qx::ResourceController>();
         ours->SetResourceFolderPath(path.c_str(), qx::platform::kMaxPathUnits);
@@ -176,7 +178,8 @@ struct ScaleFixture {
                 Fail(folder + " does not hold the 2,000-entry file's entries");
             keys.push_back(small[i].first);
         }
-        if (ours->table().size() != static_cast<size_t>(entries) || hetero.size() != ours->table().size())
+        if (ours->table().size() != static_cast<size_t>(entries) ||
+            hetero.size() != ours->table().size())
             Fail("the tables of " + folder + " disagree");
     }
 };

@@ -79,7 +79,9 @@ void HotCalls(benchmark::State& state, Call call) {
     const double n = static_cast<double>(state.iterations());
     state.counters["allocs_per_call"] = static_cast<double>(Heap().allocations - before) / n;
     state.counters["file_lookups_per_call"] =
-        static_cast<double>(c.profile().stats().file_reads + c.profile().stats().cache_hits - reads) / n;
+        static_cast<double>(c.profile().stats().file_reads + c.profile().stats().cache_hits -
+                            reads) /
+        n;
 }
 
 void Match_Wcscmp_Hot(benchmark::State& state) {
@@ -134,8 +136,12 @@ void StrStrCall(qx::ResourceController& c, const char16_t* key) {
     benchmark::DoNotOptimize(r);
 }
 
-void Match_Wcscmp_Cold(benchmark::State& state) { ColdBatch(state, true, WcscmpCall); }
-void Match_StrStr_Cold(benchmark::State& state) { ColdBatch(state, true, StrStrCall); }
+void Match_Wcscmp_Cold(benchmark::State& state) {
+    ColdBatch(state, true, WcscmpCall);
+}
+void Match_StrStr_Cold(benchmark::State& state) {
+    ColdBatch(state, true, StrStrCall);
+}
 void Match_Wcscmp_ColdWithFirstParse(benchmark::State& state) {
     ColdBatch(state, false, WcscmpCall);
 }

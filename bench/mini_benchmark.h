@@ -30,7 +30,9 @@ template <class T>
 inline void DoNotOptimize(T& value) {
     asm volatile("" : "+r,m"(value) : : "memory");
 }
-inline void ClobberMemory() { asm volatile("" : : : "memory"); }
+inline void ClobberMemory() {
+    asm volatile("" : : : "memory");
+}
 
 enum TimeUnit { kNanosecond, kMicrosecond, kMillisecond, kSecond };
 
@@ -160,18 +162,26 @@ inline Options& Flags() {
 
 inline const char* UnitName(TimeUnit u) {
     switch (u) {
-    case kMicrosecond: return "us";
-    case kMillisecond: return "ms";
-    case kSecond: return "s";
-    default: return "ns";
+        case kMicrosecond:
+            return "us";
+        case kMillisecond:
+            return "ms";
+        case kSecond:
+            return "s";
+        default:
+            return "ns";
     }
 }
 inline double UnitScale(TimeUnit u) {
     switch (u) {
-    case kMicrosecond: return 1e6;
-    case kMillisecond: return 1e3;
-    case kSecond: return 1;
-    default: return 1e9;
+        case kMicrosecond:
+            return 1e6;
+        case kMillisecond:
+            return 1e3;
+        case kSecond:
+            return 1;
+        default:
+            return 1e9;
     }
 }
 
@@ -211,8 +221,8 @@ inline void WriteJson(const std::vector<Run>& runs, const std::string& path) {
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run& r = runs[i];
         const std::string name = r.aggregate.empty() ? r.name : r.name + "_" + r.aggregate;
-        std::fprintf(f, "%s\n    {\"name\": %s, \"run_name\": %s, \"run_type\": \"%s\",", i ? "," : "",
-                     JsonString(name).c_str(), JsonString(r.name).c_str(),
+        std::fprintf(f, "%s\n    {\"name\": %s, \"run_name\": %s, \"run_type\": \"%s\",",
+                     i ? "," : "", JsonString(name).c_str(), JsonString(r.name).c_str(),
                      r.aggregate.empty() ? "iteration" : "aggregate");
         if (!r.aggregate.empty())
             std::fprintf(f, " \"aggregate_name\": \"%s\",", r.aggregate.c_str());
@@ -221,8 +231,9 @@ inline void WriteJson(const std::vector<Run>& runs, const std::string& path) {
         if (!r.error.empty())
             std::fprintf(f, " \"error_occurred\": true, \"error_message\": %s,",
                          JsonString(r.error).c_str());
-        std::fprintf(f, " \"iterations\": %lld, \"real_time\": %.6g, \"cpu_time\": %.6g,"
-                        " \"time_unit\": \"%s\"",
+        std::fprintf(f,
+                     " \"iterations\": %lld, \"real_time\": %.6g, \"cpu_time\": %.6g,"
+                     " \"time_unit\": \"%s\"",
                      static_cast<long long>(r.iterations), r.time, r.time, UnitName(r.unit));
         for (const auto& c : r.counters)
             std::fprintf(f, ", %s: %.9g", JsonString(c.first).c_str(), c.second);
@@ -320,14 +331,22 @@ inline void Initialize(int* argc, char** argv) {
             return true;
         };
         std::string v;
-        if (value("--benchmark_filter", v)) o.filter = v;
-        else if (value("--benchmark_repetitions", v)) o.repetitions = std::max(1, std::atoi(v.c_str()));
-        else if (value("--benchmark_min_time", v)) o.min_time = std::strtod(v.c_str(), nullptr);
-        else if (value("--benchmark_out", v)) o.out = v;
-        else if (value("--benchmark_out_format", v)) continue;  // JSON is the only format
-        else if (value("--benchmark_report_aggregates_only", v)) o.aggregates_only = v == "true";
-        else if (value("--benchmark_enable_random_interleaving", v)) o.interleave = v == "true";
-        else argv[kept++] = argv[i];
+        if (value("--benchmark_filter", v))
+            o.filter = v;
+        else if (value("--benchmark_repetitions", v))
+            o.repetitions = std::max(1, std::atoi(v.c_str()));
+        else if (value("--benchmark_min_time", v))
+            o.min_time = std::strtod(v.c_str(), nullptr);
+        else if (value("--benchmark_out", v))
+            o.out = v;
+        else if (value("--benchmark_out_format", v))
+            continue;  // JSON is the only format
+        else if (value("--benchmark_report_aggregates_only", v))
+            o.aggregates_only = v == "true";
+        else if (value("--benchmark_enable_random_interleaving", v))
+            o.interleave = v == "true";
+        else
+            argv[kept++] = argv[i];
     }
     *argc = kept;
 }
@@ -367,7 +386,8 @@ inline size_t RunSpecifiedBenchmarks() {
         }
     } else {
         for (auto& in : instances)
-            for (int rep = 0; rep < o.repetitions && !failed(in); ++rep) internal::RunRepetition(in);
+            for (int rep = 0; rep < o.repetitions && !failed(in); ++rep)
+                internal::RunRepetition(in);
     }
     std::vector<internal::Run> runs;
     for (const auto& in : instances) internal::Summarize(in, runs);
@@ -381,13 +401,13 @@ inline void Shutdown() {}
 
 #define QXB_CONCAT2(a, b) a##b
 #define QXB_CONCAT(a, b) QXB_CONCAT2(a, b)
-#define BENCHMARK(fn)                                                                   \
+#define BENCHMARK(fn)                                                              \
     static ::benchmark::internal::Benchmark* QXB_CONCAT(qxb_registered_, __LINE__) \
         [[maybe_unused]] = ::benchmark::internal::Register(#fn, fn)
-#define BENCHMARK_MAIN()                            \
-    int main(int argc, char** argv) {               \
-        ::benchmark::Initialize(&argc, argv);       \
-        ::benchmark::RunSpecifiedBenchmarks();      \
-        ::benchmark::Shutdown();                    \
-        return 0;                                   \
+#define BENCHMARK_MAIN()                       \
+    int main(int argc, char** argv) {          \
+        ::benchmark::Initialize(&argc, argv);  \
+        ::benchmark::RunSpecifiedBenchmarks(); \
+        ::benchmark::Shutdown();               \
+        return 0;                              \
     }

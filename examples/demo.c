@@ -8,7 +8,7 @@
 #include "qxres.h"
 
 /* Prints UTF-16 as UTF-8; line breaks inside a value are shown as "|". */
-static void put(const qxres_wchar *s) {
+static void put(const qxres_wchar* s) {
     for (; s && *s; ++s) {
         unsigned c = (unsigned)*s;
         if (c >= 0xD800 && c <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
@@ -16,8 +16,10 @@ static void put(const qxres_wchar *s) {
             ++s;
         }
         if (c == '\n') c = '|';
-        if (c < 0x80) putchar((int)c);
-        else if (c < 0x800) putchar((int)(0xC0 | (c >> 6))), putchar((int)(0x80 | (c & 0x3F)));
+        if (c < 0x80)
+            putchar((int)c);
+        else if (c < 0x800)
+            putchar((int)(0xC0 | (c >> 6))), putchar((int)(0x80 | (c & 0x3F)));
         else if (c < 0x10000)
             putchar((int)(0xE0 | (c >> 12))), putchar((int)(0x80 | ((c >> 6) & 0x3F))),
                 putchar((int)(0x80 | (c & 0x3F)));
@@ -28,18 +30,18 @@ static void put(const qxres_wchar *s) {
 }
 
 /* ASCII text to a wide string. */
-static const qxres_wchar *w(const char *s, qxres_wchar *out, size_t room) {
+static const qxres_wchar* w(const char* s, qxres_wchar* out, size_t room) {
     size_t i = 0;
     for (; s[i] && i + 1 < room; ++i) out[i] = (qxres_wchar)(unsigned char)s[i];
     out[i] = 0;
     return out;
 }
 
-int main(int argc, char **argv) {
-    static const char *names[] = {"", "Korean", "Japanese", "English", "Chinese", "German",
-                                  "Russian", "French", "Czech", "Chinese (trad.)"};
-    static const char *keys[] = {"BTN_OK", "BTN_SAVE", "MSG_SAVED"};
-    const char *folder = argc > 1 ? argv[1] : "examples/resources";
+int main(int argc, char** argv) {
+    static const char* names[] = {"",       "Korean",  "Japanese", "English", "Chinese",
+                                  "German", "Russian", "French",   "Czech",   "Chinese (trad.)"};
+    static const char* keys[] = {"BTN_OK", "BTN_SAVE", "MSG_SAVED"};
+    const char* folder = argc > 1 ? argv[1] : "examples/resources";
     qxres_wchar wfolder[260], key[64], buf[1024];
     int lang, k;
 
@@ -54,8 +56,10 @@ int main(int argc, char **argv) {
         for (k = 0; k < 3; ++k) {
             int32_t r = GetResourceEX(QXRES_TYPE_LANGUAGE, lang, w(keys[k], key, 64), buf, 1024);
             printf(k ? "  |  " : "");
-            if (r == QXRES_OK) put(buf);
-            else printf("(error %d)", (int)r);
+            if (r == QXRES_OK)
+                put(buf);
+            else
+                printf("(error %d)", (int)r);
         }
         printf("\n");
     }
@@ -81,8 +85,8 @@ int main(int argc, char **argv) {
     printf("\nWcscmpAllLang(\"Enregistrer\", BTN_SAVE) = %d\n",
            (int)WcscmpAllLang(w("Enregistrer", buf, 1024), w("BTN_SAVE", key, 64)));
     {
-        const qxres_wchar *text = w("Click Save to keep it", buf, 1024);
-        const qxres_wchar *hit = StrStrAllLang(text, w("BTN_SAVE", key, 64));
+        const qxres_wchar* text = w("Click Save to keep it", buf, 1024);
+        const qxres_wchar* hit = StrStrAllLang(text, w("BTN_SAVE", key, 64));
         printf("StrStrAllLang(\"Click Save to keep it\", BTN_SAVE) found at offset %d\n",
                hit ? (int)(hit - text) : -1);
     }

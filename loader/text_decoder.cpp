@@ -80,7 +80,8 @@ bool BlockDecoder::Start(const char* bytes, size_t size) {
 bool BlockDecoder::Next(char16_t*& text, size_t& units) {
     if (p_ >= end_) return false;
     const size_t left = static_cast<size_t>(end_ - p_);
-    const char* stop = left <= kBlockBytes ? end_ : AfterLineBreak(begin_, p_ + kBlockBytes, end_, enc_);
+    const char* stop =
+        left <= kBlockBytes ? end_ : AfterLineBreak(begin_, p_ + kBlockBytes, end_, enc_);
     const size_t bytes = static_cast<size_t>(stop - p_);
     // UTF-8 never needs more units than bytes; UTF-16 needs half.
     const size_t room = enc_ == Encoding::kUtf8 ? bytes : bytes / 2;

@@ -8,7 +8,8 @@
 namespace qx {
 
 int32_t DirectLookup(ProfileService& profile, const char16_t* path, const StringTable& table,
-                     const TitleRoom& titles, const char16_t* key, char16_t* buffer, int32_t count) {
+                     const TitleRoom& titles, const char16_t* key, char16_t* buffer,
+                     int32_t count) {
     platform::Utf8Decoded text;
     platform::FileResult file;
     if (!ProfileStringReader(profile, path, key, "Resource Error", text, file)) {

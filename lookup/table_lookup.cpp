@@ -31,8 +31,8 @@ int32_t TableLookup(const StringTable& table, const TitleRoom& titles, const cha
     return kOk;
 }
 
-const char16_t* TableLookupByKey(const StringTable& table, const TitleRoom& titles, const char16_t* key,
-                                 bool key_when_absent) {
+const char16_t* TableLookupByKey(const StringTable& table, const TitleRoom& titles,
+                                 const char16_t* key, bool key_when_absent) {
     if (!key) return nullptr;
     const std::optional<WView> value = table.Find(WView(key));
     if (!value) return key_when_absent ? key : nullptr;

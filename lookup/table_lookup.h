@@ -14,7 +14,7 @@ int32_t TableLookup(const StringTable& table, const TitleRoom& titles, const cha
 
 // GetResourceByKey (`key_when_absent`) and GetResourceByKeyEX: the stored
 // value, the composed title, or for an absent key the key itself or null.
-const char16_t* TableLookupByKey(const StringTable& table, const TitleRoom& titles, const char16_t* key,
-                                 bool key_when_absent);
+const char16_t* TableLookupByKey(const StringTable& table, const TitleRoom& titles,
+                                 const char16_t* key, bool key_when_absent);
 
 }  // namespace qx

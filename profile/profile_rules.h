@@ -30,7 +30,9 @@ struct KeyLine {
 inline bool IsBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
 }
-inline bool IsLineEnd(unsigned char c) { return c == '\n' || c == '\r'; }
+inline bool IsLineEnd(unsigned char c) {
+    return c == '\n' || c == '\r';
+}
 
 // Trims blanks on both sides of a name the caller asks for.
 inline Span TrimName(const char* s) {
@@ -122,7 +124,8 @@ inline bool SplitKeyLine(const Line& l, KeyLine& out) {
 // `want` holds no "=" (a key never does) and no blank at either end.
 inline bool MatchKeyLine(const Line& l, Span want, KeyLine& out) {
     const size_t n = static_cast<size_t>(l.end - l.begin);
-    if (n < want.n || *l.begin == ';' || !EqualFoldAscii(l.begin, want.n, want.p, want.n)) return false;
+    if (n < want.n || *l.begin == ';' || !EqualFoldAscii(l.begin, want.n, want.p, want.n))
+        return false;
     const char* r = l.begin + want.n;
     if (r == l.end) {
         out = {{l.begin, want.n}, {l.end, 0}, false};

@@ -2,8 +2,8 @@
 
 namespace qx {
 
-bool ProfileStringReader(ProfileService& profile, const char16_t* path,
-                         const char16_t* key, const char* fallback, platform::Utf8Decoded& text,
+bool ProfileStringReader(ProfileService& profile, const char16_t* path, const char16_t* key,
+                         const char* fallback, platform::Utf8Decoded& text,
                          platform::FileResult& file) {
     // The path goes to our own service in UTF-16, so a folder name outside the
     // ANSI code page still opens; the key is matched as ANSI bytes.

@@ -4,7 +4,7 @@
 
 namespace qx {
 
-constexpr size_t kProfileReadBytes = 1024;  // 1023 bytes of value and the NUL
+constexpr size_t kProfileReadBytes = 1024;              // 1023 bytes of value and the NUL
 constexpr const char* kProfileSection = "STRINGTABLE";  // the one section read
 
 // Reads `key` from the section kProfileSection of the file at `path` through
@@ -12,8 +12,8 @@ constexpr const char* kProfileSection = "STRINGTABLE";  // the one section read
 // key gives `fallback` (null: the empty string). False when a conversion
 // fails or the file exists but could not be read (`file` is then kFailed);
 // the text is then unusable.
-bool ProfileStringReader(ProfileService& profile, const char16_t* path,
-                         const char16_t* key, const char* fallback, platform::Utf8Decoded& text,
+bool ProfileStringReader(ProfileService& profile, const char16_t* path, const char16_t* key,
+                         const char* fallback, platform::Utf8Decoded& text,
                          platform::FileResult& file);
 
 // The same with the key already converted to the ANSI code page, for callers

@@ -24,8 +24,8 @@
 
 namespace qxcheck {
 
-using qx::LoaderRead;
 using qx::kNoIndex;
+using qx::LoaderRead;
 using qx::ProfileInspection;
 using qx::ProfileKeyLine;
 
@@ -435,8 +435,8 @@ void Checker::CrossValues() {
         const size_t chars = CodePoints(value);
         if (chars == 0 || chars > kShortValueChars) continue;
         Add(w.line, Severity::kNote, "short-value", r.key,
-            "the value of " + Quote(r.key) + " is " + Quote(value) + ", " +
-                std::to_string(chars) + (chars == 1 ? " character" : " characters") +
+            "the value of " + Quote(r.key) + " is " + Quote(value) + ", " + std::to_string(chars) +
+                (chars == 1 ? " character" : " characters") +
                 ": StrStrAllLang finds it inside almost any text that holds " +
                 (chars == 1 ? "that letter" : "those letters") + ", not only this string");
     }
@@ -525,9 +525,12 @@ struct EncodingNames {
     const char* text;
 };
 constexpr EncodingNames kEncodingNames[] = {
-    {"utf-8-bom", "UTF-8 (EF BB BF)"},  {"utf-16le-bom", "UTF-16LE (FF FE)"},
-    {"utf-16le", "UTF-16LE (no mark)"}, {"refused-fe-ff", "refused (FE FF)"},
-    {"absent", "not found"},            {"unreadable", "unreadable"},
+    {"utf-8-bom", "UTF-8 (EF BB BF)"},
+    {"utf-16le-bom", "UTF-16LE (FF FE)"},
+    {"utf-16le", "UTF-16LE (no mark)"},
+    {"refused-fe-ff", "refused (FE FF)"},
+    {"absent", "not found"},
+    {"unreadable", "unreadable"},
     {"path-too-long", "path too long"},
 };
 static_assert(sizeof kEncodingNames / sizeof kEncodingNames[0] ==
@@ -536,8 +539,12 @@ static_assert(sizeof kEncodingNames / sizeof kEncodingNames[0] ==
 
 }  // namespace
 
-const char* EncodingId(FileEncoding e) { return kEncodingNames[static_cast<size_t>(e)].id; }
-const char* EncodingText(FileEncoding e) { return kEncodingNames[static_cast<size_t>(e)].text; }
+const char* EncodingId(FileEncoding e) {
+    return kEncodingNames[static_cast<size_t>(e)].id;
+}
+const char* EncodingText(FileEncoding e) {
+    return kEncodingNames[static_cast<size_t>(e)].text;
+}
 
 std::vector<Target> FolderTargets(const std::u16string& folder) {
     std::vector<Target> out;
@@ -560,7 +567,8 @@ std::vector<Target> FileTargets(const std::vector<std::u16string>& paths) {
         const size_t slash = p.find_last_of(u"/\\");
         const std::u16string name = p.substr(slash == std::u16string::npos ? 0 : slash + 1);
         for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
-            if (qx::EqualFoldAscii(qx::WView(qx::LanguageCatalogue(code).file_name), qx::WView(name)))
+            if (qx::EqualFoldAscii(qx::WView(qx::LanguageCatalogue(code).file_name),
+                                   qx::WView(name)))
                 t.language = ToUtf8(qx::LanguageCatalogue(code).suffix);
         }
         out.push_back(std::move(t));
@@ -607,12 +615,12 @@ void InsideOtherLanguage(Report& report) {
                 const size_t at = c.value.find(inner);
                 if (at == std::u16string::npos) continue;
                 const std::string lower = langs[l].second->target.language;
-                f.problems.push_back(
-                    {c.line, Severity::kNote, "value-inside-other-language", c.key,
-                     "the " + lower + " value of " + Quote(c.key) + ", " + Quote(inner) +
-                         ", stands inside this one at unit " + std::to_string(at) +
-                         ": StrStrAllLang on this language's text reports the " + lower +
-                         " match there"});
+                f.problems.push_back({c.line, Severity::kNote, "value-inside-other-language", c.key,
+                                      "the " + lower + " value of " + Quote(c.key) + ", " +
+                                          Quote(inner) + ", stands inside this one at unit " +
+                                          std::to_string(at) +
+                                          ": StrStrAllLang on this language's text reports the " +
+                                          lower + " match there"});
                 added = true;
                 break;
             }

@@ -24,12 +24,12 @@ struct Problem {
 };
 
 enum class FileEncoding {
-    kUtf8Bom,     // EF BB BF
-    kUtf16LeBom,  // FF FE
-    kUtf16Le,     // no mark: the loader reads UTF-16LE
-    kRefused,     // FE FF
-    kAbsent,      // no such file
-    kUnreadable,  // exists, but cannot be read or is no regular file
+    kUtf8Bom,      // EF BB BF
+    kUtf16LeBom,   // FF FE
+    kUtf16Le,      // no mark: the loader reads UTF-16LE
+    kRefused,      // FE FF
+    kAbsent,       // no such file
+    kUnreadable,   // exists, but cannot be read or is no regular file
     kPathTooLong,  // folder and name exceed 259 characters: the library opens nothing
 };
 const char* EncodingId(FileEncoding e);    // "utf-8-bom", ... as in the JSON output

@@ -107,7 +107,8 @@ std::string JsonString(const std::string& raw) {
 
 std::string JsonKeys(const std::vector<std::u16string>& keys) {
     std::string out = "[";
-    for (size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + JsonString(qx::ToUtf8(keys[i]));
+    for (size_t i = 0; i < keys.size(); ++i)
+        out += (i ? ", " : "") + JsonString(qx::ToUtf8(keys[i]));
     return out + "]";
 }
 

@@ -62,8 +62,9 @@ struct ObjectAttributes {
 // Imported from ntdll.dll, which every Windows version has. (Looked up at run
 // time instead, the lookup costs the system's loader a record on every load
 // of this library under some systems.)
-extern "C" __declspec(dllimport) LONG WINAPI NtQueryFullAttributesFile(
-    qx::platform::os::ObjectAttributes*, qx::platform::os::NetworkOpenInformation*);
+extern "C" __declspec(dllimport) LONG WINAPI
+    NtQueryFullAttributesFile(qx::platform::os::ObjectAttributes*,
+                              qx::platform::os::NetworkOpenInformation*);
 
 namespace qx::platform::os {
 namespace {

@@ -15,18 +15,21 @@
 #define QX(s) u##s
 #endif
 
-static void print_text(const char *label, const qxres_wchar *text) {
-    const qxres_wchar *p;
+static void print_text(const char* label, const qxres_wchar* text) {
+    const qxres_wchar* p;
     printf("%s=", label);
     for (p = text; *p; ++p) {
-        if (*p == '\n') printf("\\n");
-        else if (*p < 0x80) putchar((int)*p);
-        else printf("\\u%04X", (unsigned)*p);
+        if (*p == '\n')
+            printf("\\n");
+        else if (*p < 0x80)
+            putchar((int)*p);
+        else
+            printf("\\u%04X", (unsigned)*p);
     }
     printf("\n");
 }
 
-static int run_host(int argc, char **argv) {
+static int run_host(int argc, char** argv) {
     qxres_wchar folder[260];
     qxres_wchar buffer[64];
     size_t i, n;

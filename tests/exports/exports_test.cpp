@@ -9,8 +9,12 @@
 
 namespace {
 
-const qxres_wchar* W(const char16_t* s) { return reinterpret_cast<const qxres_wchar*>(s); }
-std::u16string S(const qxres_wchar* s) { return reinterpret_cast<const char16_t*>(s); }
+const qxres_wchar* W(const char16_t* s) {
+    return reinterpret_cast<const qxres_wchar*>(s);
+}
+std::u16string S(const qxres_wchar* s) {
+    return reinterpret_cast<const char16_t*>(s);
+}
 
 // The first call builds an empty controller, whatever its arguments.
 TEST(FreshProcess, FirstCallWithNullKeyBuildsAnEmptyState) {
@@ -26,9 +30,11 @@ TEST(FreshProcess, FirstCallWithNullKeyBuildsAnEmptyState) {
 
 TEST(Exports, LoadLookUpReadDirectlyAndMatch) {
     qxtest::TempDir dir;
-    dir.Write("QXResEng.ini",
-              "\xEF\xBB\xBF[STRINGTABLE]\r\nPRODUCT_NAME=Suite\r\nMAIN_TITLE=Main\r\nBTN_OK=OK\r\n");
-    dir.Write("QXResKor.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nPRODUCT_NAME=스위트\r\nBTN_OK=확인\r\n");
+    dir.Write(
+        "QXResEng.ini",
+        "\xEF\xBB\xBF[STRINGTABLE]\r\nPRODUCT_NAME=Suite\r\nMAIN_TITLE=Main\r\nBTN_OK=OK\r\n");
+    dir.Write("QXResKor.ini",
+              "\xEF\xBB\xBF[STRINGTABLE]\r\nPRODUCT_NAME=스위트\r\nBTN_OK=확인\r\n");
     const std::u16string folder = dir.wpath();
     ASSERT_EQ(SetResourceFolderPath(W(folder.c_str()), 260), QXRES_OK);
     ASSERT_EQ(SetResourceInfo(QXRES_TYPE_LANGUAGE, QXRES_LANG_ENGLISH), QXRES_OK);

@@ -410,7 +410,8 @@ void CallOnce(Input& in) {
                     if (!stored)
                         FUZZ_CHECK(buffer.Untouched());
                     else
-                        FUZZ_CHECK(title && !c.table().Contains(u"PRODUCT_NAME") && buffer.Cleared());
+                        FUZZ_CHECK(title && !c.table().Contains(u"PRODUCT_NAME") &&
+                                   buffer.Cleared());
                     break;
                 case QXRES_BUFFER_TOO_SMALL:
                     FUZZ_CHECK(has_key && stored);

@@ -11,8 +11,8 @@
 #include "loader/line_reader.h"
 #include "loader/resource_file_loader.h"
 #include "loader/split_entry.h"
-#include "loader/text_decoder.h"
 #include "loader/string_table.h"
+#include "loader/text_decoder.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "profile/profile_string_reader.h"
 #include "profile/profile_service.h"
+#include "profile/profile_string_reader.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 __declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
 
-static int same(const wchar_t *a, const wchar_t *b) {
+static int same(const wchar_t* a, const wchar_t* b) {
     if (!a || !b) return 0;
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;
 }
 
-static size_t length(const wchar_t *s) {
+static size_t length(const wchar_t* s) {
     size_t n = 0;
     while (s[n]) ++n;
     return n;
@@ -34,7 +34,8 @@ static unsigned int run_checks(void) {
     if (GetResource(L"NO_SUCH_KEY", buffer, 64) != QXRES_KEY_NOT_FOUND) return 5;
     if (GetResourceByKeyEX(L"NO_SUCH_KEY") != NULL) return 6;
     if (!same(GetResourceByKey(L"MAIN_TITLE"), L"QX Suite\n - Main\n")) return 7;
-    if (GetResourceEX(QXRES_TYPE_LANGUAGE, QXRES_LANG_GERMAN, L"BTN_CANCEL", buffer, 64) != QXRES_OK)
+    if (GetResourceEX(QXRES_TYPE_LANGUAGE, QXRES_LANG_GERMAN, L"BTN_CANCEL", buffer, 64) !=
+        QXRES_OK)
         return 8;
     if (!same(buffer, L"Abbrechen")) return 9;
     if (WcscmpAllLang(L"Abbrechen", L"BTN_CANCEL") != QXRES_MATCHED) return 10;
@@ -43,4 +44,6 @@ static unsigned int run_checks(void) {
 }
 
 /* The entry point named to lld-link with /ENTRY. */
-void __stdcall host_entry(void) { ExitProcess(run_checks()); }
+void __stdcall host_entry(void) {
+    ExitProcess(run_checks());
+}

@@ -265,10 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"quoted_value.ini",
                    FileEncoding::kUtf8Bom,
                    {{3, "quoted-value", W}, {4, "quoted-value", W}}},
-        BrokenCase{
-            "blank_around_value.ini",
-            FileEncoding::kUtf8Bom,
-            {{3, "blank-around-value", W, "before it"}, {4, "blank-around-value", W, "StrStrAllLang see the value trimmed too"}}},
+        BrokenCase{"blank_around_value.ini",
+                   FileEncoding::kUtf8Bom,
+                   {{3, "blank-around-value", W, "before it"},
+                    {4, "blank-around-value", W, "StrStrAllLang see the value trimmed too"}}},
         BrokenCase{"cr_in_line.ini",
                    FileEncoding::kUtf8Bom,
                    {{3, "cr-in-line", E, "CR without LF"},
@@ -332,9 +332,8 @@ TEST(CheckFolder, NotesOnWhatTheCrossLanguageFunctionsFind) {
             if (p.severity == Severity::kNote) got.emplace_back(f.target.language, p.line, p.kind);
     for (const Note& n : expected) {
         want.emplace_back(n.language, n.line, n.kind);
-        const auto f = std::find_if(r.files.begin(), r.files.end(), [&](const auto& x) {
-            return x.target.language == n.language;
-        });
+        const auto f = std::find_if(r.files.begin(), r.files.end(),
+                                    [&](const auto& x) { return x.target.language == n.language; });
         ASSERT_NE(f, r.files.end());
         const bool said = std::any_of(f->problems.begin(), f->problems.end(), [&](const auto& p) {
             return p.line == n.line && p.message.find(n.says) != std::string::npos;
@@ -364,10 +363,10 @@ TEST(CheckFolder, NonRegularFilesAreErrorsAndNeverStall) {
                 if (f.target.language != "ENG" && f.target.language != "JPN" &&
                     f.target.language != "DEU")
                     continue;
-                const bool named = f.encoding == FileEncoding::kUnreadable &&
-                                   f.problems.size() == 1 && f.problems[0].kind == "cannot-open" &&
-                                   f.problems[0].message.find("not a regular file") !=
-                                       std::string::npos;
+                const bool named =
+                    f.encoding == FileEncoding::kUnreadable && f.problems.size() == 1 &&
+                    f.problems[0].kind == "cannot-open" &&
+                    f.problems[0].message.find("not a regular file") != std::string::npos;
                 refused += named;
             }
             const std::string text = qxcheck::FormatText(r, {});
@@ -575,10 +574,9 @@ TEST(Inspection, ProfileInspectionAnswersWhatTheServiceAnswers) {
             const size_t n = service.GetString(path.c_str(), "STRINGTABLE", key.c_str(), "\x01",
                                                got, sizeof got);
             const size_t at = pi.Answer(key);
-            const std::string want =
-                at == qx::kNoIndex || !pi.keys[at].has_value
-                    ? "\x01"
-                    : qx::ProfileValue(pi.keys[at].value, sizeof got);
+            const std::string want = at == qx::kNoIndex || !pi.keys[at].has_value
+                                         ? "\x01"
+                                         : qx::ProfileValue(pi.keys[at].value, sizeof got);
             EXPECT_EQ(std::string(got, n), want) << file << " key " << key;
         }
     }

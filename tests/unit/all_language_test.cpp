@@ -10,9 +10,10 @@ using qxtest::U16;
 
 namespace {
 
-const char* kFiles[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini", "QXResChn.ini", "QXResDeu.ini",
-                        "QXResRus.ini", "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
-const char* kValues[] = {"저장", "保存", "Save", "保存文件", "Speichern",
+const char* kFiles[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini",
+                        "QXResChn.ini", "QXResDeu.ini", "QXResRus.ini",
+                        "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
+const char* kValues[] = {"저장",      "保存",        "Save",   "保存文件", "Speichern",
                          "Сохранить", "Enregistrer", "Uložit", "儲存"};
 
 class AllLanguage : public ::testing::Test {
@@ -29,7 +30,9 @@ protected:
         const auto* v = c_.cache().Find(key);
         return v ? v->present() : 0;
     }
-    uint64_t Reads() const { return c_.profile().stats().file_reads + c_.profile().stats().cache_hits; }
+    uint64_t Reads() const {
+        return c_.profile().stats().file_reads + c_.profile().stats().cache_hits;
+    }
     static std::u16string V(int lang) { return U16(kValues[lang - 1]); }
 
     qxtest::TempDir dir_;

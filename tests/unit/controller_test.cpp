@@ -38,11 +38,12 @@ protected:
 
 TEST(Codes, ValidatorsAcceptExactlyTheValidCodes) {
     for (int32_t t = -2; t <= 5000; ++t) {
-        const bool valid = t == 1 || t == 2 || t == 4 || t == 8 || t == 16 || t == 32 ||
-                           t == 256 || t == 512 || t == 768 || t == 4096;
+        const bool valid = t == 1 || t == 2 || t == 4 || t == 8 || t == 16 || t == 32 || t == 256 ||
+                           t == 512 || t == 768 || t == 4096;
         EXPECT_EQ(qx::ResourceTypeValidator(t), valid) << t;
     }
-    for (int32_t l : {-1, 10, INT32_MIN, INT32_MAX}) EXPECT_FALSE(qx::LanguageCodeValidator(l)) << l;
+    for (int32_t l : {-1, 10, INT32_MIN, INT32_MAX})
+        EXPECT_FALSE(qx::LanguageCodeValidator(l)) << l;
     for (int32_t l = 0; l <= 9; ++l) EXPECT_TRUE(qx::LanguageCodeValidator(l)) << l;
 }
 
@@ -56,8 +57,7 @@ TEST(Codes, CatalogueAnswersKoreanOutsideOneToNine) {
         EXPECT_EQ(qx::WView(qx::LanguageCatalogue(i).file_name), names[i]);
         EXPECT_EQ(qx::WView(qx::LanguageCatalogue(i).suffix), suffixes[i]);
     }
-    for (int32_t i : {10, -1, 99999})
-        EXPECT_EQ(qx::WView(qx::LanguageCatalogue(i).suffix), u"KOR");
+    for (int32_t i : {10, -1, 99999}) EXPECT_EQ(qx::WView(qx::LanguageCatalogue(i).suffix), u"KOR");
 }
 
 TEST(PathAppend, OneSeparatorAndNoCutPaths) {
@@ -211,7 +211,9 @@ protected:
         qx::platform::SetPosixRootsForTesting(etc_.c_str(), win_.c_str());
     }
     void TearDown() override { qx::platform::SetPosixRootsForTesting(nullptr, nullptr); }
-    void Setting(const std::string& content) { dir_.Write("etc/TALVERN/QXDirectory.conf", content); }
+    void Setting(const std::string& content) {
+        dir_.Write("etc/TALVERN/QXDirectory.conf", content);
+    }
     uint32_t Resolve(std::u16string& out) {
         char16_t buf[260] = {};
         const uint32_t r = qx::DefaultFolderResolver(buf, 260);
@@ -236,8 +238,8 @@ TEST_F(DefaultFolder, FallsBackToTheWindowsDirectoryStandIn) {
     std::u16string out;
     // No setting file; a file without the value; an empty value; a value too
     // long to hold whole.
-    for (const char* content : {static_cast<const char*>(nullptr), "Other=1\n", "QXPLVPath=\n",
-                                "QXPLVPath=/x"}) {
+    for (const char* content :
+         {static_cast<const char*>(nullptr), "Other=1\n", "QXPLVPath=\n", "QXPLVPath=/x"}) {
         if (content) {
             std::string c = content;
             if (c == "QXPLVPath=/x") c += std::string(300, 'y');

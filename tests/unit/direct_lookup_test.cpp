@@ -100,7 +100,8 @@ TEST_F(DirectLookup, AnEditBetweenTwoCallsIsSeen) {
 }
 
 TEST_F(DirectLookup, TitleKeysComeFromTheLoadedTable) {
-    dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nPRODUCT_NAME=Suite\nMAIN_TITLE=English\n");
+    dir_.Write("QXResEng.ini",
+               "\xEF\xBB\xBF[STRINGTABLE]\nPRODUCT_NAME=Suite\nMAIN_TITLE=English\n");
     dir_.Write("QXResKor.ini",
                qxtest::Utf16Le(u"\xFEFF[STRINGTABLE]\nPRODUCT_NAME=Korean\nMAIN_TITLE=Main\n"));
     std::u16string out;

@@ -8,8 +8,8 @@
 #include "loader/replace_all.h"
 #include "loader/resource_file_loader.h"
 #include "loader/split_entry.h"
-#include "loader/text_decoder.h"
 #include "loader/string_table.h"
+#include "loader/text_decoder.h"
 #include "unit/support.h"
 
 using qxtest::U16;
@@ -157,11 +157,26 @@ TEST(Loader, LaterFilesOnlyAddKeysTheTableLacks) {
 // than a read or a block, escapes), in UTF-8 and in UTF-16LE, with and
 // without a U+001A that ends the text.
 TEST(Loader, LargeFilesLoadAsTheWholeTextReadsThem) {
-    const char* const pieces[] = {
-        "=",  "\r\n", "\r",   "\n", " ", "K", "KEY_", "v",  "\xED\x95\x9C",  // Hangul
-        "\xF0\x9F\x98\x80",  // a surrogate pair
-        "\xE2\x82",          // a cut sequence
-        "\\n", "\\\\", "\\t", "\\?", "\t", "x y", "ABCDEFGHIJKLMNOP", "\x80", "\xC3\xA9"};
+    const char* const pieces[] = {"=",
+                                  "\r\n",
+                                  "\r",
+                                  "\n",
+                                  " ",
+                                  "K",
+                                  "KEY_",
+                                  "v",
+                                  "\xED\x95\x9C",      // Hangul
+                                  "\xF0\x9F\x98\x80",  // a surrogate pair
+                                  "\xE2\x82",          // a cut sequence
+                                  "\\n",
+                                  "\\\\",
+                                  "\\t",
+                                  "\\?",
+                                  "\t",
+                                  "x y",
+                                  "ABCDEFGHIJKLMNOP",
+                                  "\x80",
+                                  "\xC3\xA9"};
     for (const bool utf16 : {false, true}) {
         for (const bool ctrl_z : {false, true}) {
             SCOPED_TRACE(std::string(utf16 ? "UTF-16LE" : "UTF-8") + (ctrl_z ? ", U+001A" : ""));

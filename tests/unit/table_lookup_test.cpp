@@ -60,7 +60,7 @@ TEST(GetResource, NullArgumentsAndTheirOrder) {
     char16_t buf[8];
     EXPECT_EQ(c->GetResource(nullptr, buf, 8), 66);
     EXPECT_EQ(c->GetResource(u"BTN_OK", nullptr, 8), 66);
-    EXPECT_EQ(c->GetResource(u"NOPE", nullptr, 8), 16000);   // absent first
+    EXPECT_EQ(c->GetResource(u"NOPE", nullptr, 8), 16000);    // absent first
     EXPECT_EQ(c->GetResource(u"BTN_OK", nullptr, 1), 16003);  // then the length test
 }
 
@@ -87,8 +87,9 @@ TEST(GetResource, TitleLongerThanTheTitleBuffer) {
 }
 
 TEST(GetResourceByKey, PointerRules) {
-    auto c = Loaded(u"PRODUCT_NAME=Suite\nMAIN_TITLE=Main\nSUBTITLE=Sub\nTITLEBAR=Bar\nTitle_Low=low\n"
-                    u"BTN_OK=OK\n");
+    auto c = Loaded(
+        u"PRODUCT_NAME=Suite\nMAIN_TITLE=Main\nSUBTITLE=Sub\nTITLEBAR=Bar\nTitle_Low=low\n"
+        u"BTN_OK=OK\n");
     const char16_t* key = u"NOT_THERE";
     EXPECT_EQ(c->GetResourceByKey(key), key);  // the caller's own pointer
     EXPECT_EQ(c->GetResourceByKeyEX(key), nullptr);

@@ -142,9 +142,9 @@ TEST(FilesDates, FarFutureWriteTimeIsNeverKept) {
     for (const DateCase& d : cases) {
         dir.Write("d.ini", "[STRINGTABLE]\r\nA=one\r\n");
         const std::u16string path = dir.WPath("d.ini");
-        HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
-                               FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h =
+            CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_WRITE_ATTRIBUTES,
+                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << d.what;
         // FILETIME counts 100 ns from 1601.
         const uint64_t ticks = static_cast<uint64_t>(d.unix_sec + 11'644'473'600LL) * 10'000'000;

@@ -45,8 +45,8 @@ Answer Platform(const std::string& path, const std::string& key, size_t cap) {
     return {buf.substr(0, buf.find('\0')), n};
 }
 
-Answer Ours(qx::ProfileService& service, const std::u16string& path,
-            const std::string& key, size_t cap) {
+Answer Ours(qx::ProfileService& service, const std::u16string& path, const std::string& key,
+            size_t cap) {
     std::string buf(cap, '\x7f');
     const size_t n =
         service.GetString(path.c_str(), kSection, key.c_str(), kDefault, buf.data(), cap);
