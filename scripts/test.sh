@@ -5,8 +5,8 @@
 # sanitizer build and the threads' stress test under ThreadSanitizer, makes the release files (scripts/package.sh) and tests
 # them, and runs each fuzz target for a bounded time.
 # QXRES_FUZZ_SECONDS sets that time (default 60; 0 skips fuzzing).
-# QXRES_FORMAT_GATE=1 makes unformatted sources fail the run; by default they
-# are listed only, until the tree has been formatted once.
+# An unformatted source fails the run (QXRES_FORMAT_GATE=0 only lists it,
+# for a work in progress).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -25,7 +25,7 @@ echo "=== layout: include rules"
 { python3 scripts/check_includes.py --self-test && python3 scripts/check_includes.py; } || status=1
 echo "=== format: clang-format 14"
 if ! bash scripts/check_format.sh; then
-    if [ "${QXRES_FORMAT_GATE:-0}" = 1 ]; then status=1; else echo "(listed only: QXRES_FORMAT_GATE=1 fails on it)"; fi
+    if [ "${QXRES_FORMAT_GATE:-1}" = 1 ]; then status=1; else echo "(listed only: QXRES_FORMAT_GATE=0)"; fi
 fi
 
 for preset in linux windows linux-sanitize linux-tsan; do
