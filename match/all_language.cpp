@@ -38,7 +38,7 @@ bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
     // What it reads is published once, when it ends.
     platform::AnsiText narrow_key;
     const bool key_converted = narrow_key.Convert(key);
-    AllLanguageCache::Values read;
+    AllLanguageCache::Read read;
     bool hit = false;
     for (int32_t lang = kFirstLanguage; lang <= kLastLanguage && !hit; ++lang) {
         if (cached && cached->Has(lang)) continue;

@@ -1,10 +1,13 @@
 #include "match/all_language_cache.h"
 
+#include <cstring>
+#include <new>
+
 #include "loader/string_table.h"
 
 namespace qx {
 
-void AllLanguageCache::Values::Set(int32_t language, WView value) {
+void AllLanguageCache::Read::Set(int32_t language, WView value) {
     if (Has(language)) return;
     // One allocation for all nine, as long as they are of a length.
     if (all_.empty()) all_.reserve(kLanguages * (value.size() + 1) + 16);
@@ -14,82 +17,104 @@ void AllLanguageCache::Values::Set(int32_t language, WView value) {
     present_ |= static_cast<uint16_t>(1u << (language - 1));
 }
 
+void AllLanguageCache::FreeBlock::operator()(Values* v) const noexcept {
+    v->~Values();
+    ::operator delete(v);
+}
+
 AllLanguageCache::~AllLanguageCache() {
     delete index_.load(std::memory_order_relaxed);
 }
 
-AllLanguageCache::Entry* AllLanguageCache::Lookup(WView key, uint32_t hash) const {
-    const Index* index = index_.load(std::memory_order_acquire);
+AllLanguageCache::IndexSlot* AllLanguageCache::Probe(const Index* index, WView key, uint32_t hash) {
     if (!index) return nullptr;
     const size_t mask = index->capacity - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        Entry* e = index->slots[i].load(std::memory_order_acquire);
-        if (!e) return nullptr;
-        if (e->hash == hash && WView(e->key) == key) return e;
+        IndexSlot& s = index->slots[i];
+        // The block first: the hash is only read once it is seen.
+        const Values* v = s.values.load(std::memory_order_acquire);
+        if (!v || (s.hash == hash && v->key() == key)) return &s;
     }
 }
 
 const AllLanguageCache::Values* AllLanguageCache::Find(WView key) const {
-    const Entry* e = Lookup(key, StringTable::Hash(key));
-    return e ? e->values.load(std::memory_order_acquire) : nullptr;
+    const IndexSlot* s = Probe(index_.load(std::memory_order_acquire), key, StringTable::Hash(key));
+    return s ? s->values.load(std::memory_order_acquire) : nullptr;
 }
 
-// Every entry placed again by its stored hash; the new index is complete
+// Every key placed again by its stored hash; the new index is complete
 // before readers can see it.
 void AllLanguageCache::Rehash(size_t capacity) {
     auto fresh = std::make_unique<Index>();
     fresh->capacity = capacity;
-    fresh->slots.reset(new std::atomic<Entry*>[capacity]);
-    for (size_t i = 0; i < capacity; ++i) fresh->slots[i].store(nullptr, std::memory_order_relaxed);
-    const size_t mask = capacity - 1;
-    for (const auto& e : entries_) {
-        size_t i = e->hash & mask;
-        while (fresh->slots[i].load(std::memory_order_relaxed)) i = (i + 1) & mask;
-        fresh->slots[i].store(e.get(), std::memory_order_relaxed);
+    fresh->slots.reset(new IndexSlot[capacity]);
+    for (size_t i = 0; i < capacity; ++i) {
+        fresh->slots[i].values.store(nullptr, std::memory_order_relaxed);
+        fresh->slots[i].hash = 0;
     }
-    fresh->replaced.reset(index_.load(std::memory_order_relaxed));
+    Index* old = index_.load(std::memory_order_relaxed);
+    const size_t mask = capacity - 1;
+    for (size_t n = 0; old && n < old->capacity; ++n) {
+        const Values* v = old->slots[n].values.load(std::memory_order_relaxed);
+        if (!v) continue;
+        size_t i = old->slots[n].hash & mask;
+        while (fresh->slots[i].values.load(std::memory_order_relaxed)) i = (i + 1) & mask;
+        fresh->slots[i].hash = old->slots[n].hash;
+        fresh->slots[i].values.store(v, std::memory_order_relaxed);
+    }
+    fresh->replaced.reset(old);
     index_.store(fresh.release(), std::memory_order_release);
 }
 
-void AllLanguageCache::Publish(WView key, const Values& read) {
+void AllLanguageCache::Publish(WView key, const Read& read) {
     const uint32_t hash = StringTable::Hash(key);
-    Entry* e = Lookup(key, hash);
-    const Values* before = e ? e->values.load(std::memory_order_relaxed) : nullptr;
-    // Nothing new: nothing to publish (so a key never has more than nine sets).
-    if ((read.present() & ~(before ? before->present() : 0)) == 0) return;
-    auto merged = std::make_unique<Values>();
+    IndexSlot* slot = Probe(index_.load(std::memory_order_relaxed), key, hash);
+    const Values* before = slot ? slot->values.load(std::memory_order_relaxed) : nullptr;
+    // Nothing new: nothing to publish (so a key never has more than nine blocks).
+    const uint16_t had = before ? before->present() : 0;
+    if ((read.present() & ~had) == 0) return;
+
+    // The block: the key, then each language's value, from before or read.
+    size_t units = key.size() + 1;
     for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang) {
         if (before && before->Has(lang))
-            merged->Set(lang, before->Get(lang));
+            units += before->Get(lang).size() + 1;
         else if (read.Has(lang))
-            merged->Set(lang, read.Get(lang));
+            units += read.Get(lang).size() + 1;
     }
-    if (!e) {
-        auto fresh = std::make_unique<Entry>();
-        fresh->key.assign(key);
-        fresh->hash = hash;
-        entries_.reserve(entries_.size() + 1);
+    blocks_.reserve(blocks_.size() + 1);
+    std::unique_ptr<Values, FreeBlock> block(
+        new (::operator new(sizeof(Values) + units * sizeof(char16_t))) Values());
+    auto* out = const_cast<char16_t*>(block->units());
+    size_t at = 0;
+    auto put = [&](WView text) {
+        std::memcpy(out + at, text.data(), text.size() * sizeof(char16_t));
+        out[at + text.size()] = 0;
+        at += text.size() + 1;
+    };
+    block->key_len_ = static_cast<uint32_t>(key.size());
+    put(key);
+    for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang) {
+        const bool old = before && before->Has(lang);
+        if (!old && !read.Has(lang)) continue;
+        const WView v = old ? before->Get(lang) : read.Get(lang);
+        block->slots_[lang - 1] = {static_cast<uint32_t>(at), static_cast<uint32_t>(v.size())};
+        put(v);
+        block->present_ |= static_cast<uint16_t>(1u << (lang - 1));
+    }
+
+    if (!before) {
+        // A new key: at most 70 % of the slots in use, as in the StringTable.
         const Index* index = index_.load(std::memory_order_relaxed);
         const size_t capacity = index ? index->capacity : 0;
-        // At most 70 % of the slots in use, as in the StringTable.
-        if ((entries_.size() + 1) * 10 > capacity * 7) Rehash(capacity ? capacity * 2 : 16);
-        e = fresh.get();
-        e->sets.reserve(kLanguages);
-        entries_.push_back(std::move(fresh));
-        const Index* now = index_.load(std::memory_order_relaxed);
-        const size_t mask = now->capacity - 1;
-        size_t i = hash & mask;
-        while (now->slots[i].load(std::memory_order_relaxed)) i = (i + 1) & mask;
-        e->values.store(merged.get(), std::memory_order_relaxed);
-        e->sets.push_back(std::move(merged));
-        now->slots[i].store(e, std::memory_order_release);
-    } else {
-        e->sets.reserve(e->sets.size() + 1);
-        const Values* published = merged.get();
-        e->sets.push_back(std::move(merged));
-        e->values.store(published, std::memory_order_release);
+        const size_t keys = keys_.load(std::memory_order_relaxed);
+        if ((keys + 1) * 10 > capacity * 7) Rehash(capacity ? capacity * 2 : 16);
+        slot = Probe(index_.load(std::memory_order_relaxed), key, hash);
+        slot->hash = hash;
+        keys_.store(keys + 1, std::memory_order_relaxed);
     }
-    keys_.store(entries_.size(), std::memory_order_relaxed);
+    slot->values.store(block.get(), std::memory_order_release);
+    blocks_.push_back(std::move(block));
 }
 
 }  // namespace qx
