@@ -3,7 +3,9 @@
 // 20,000-entry file) and hot (every value already kept), against one
 // GetResourceEX of the same files and one GetResource lookup. The texts match
 // no language, so every call visits all nine values.
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "alloc_count.h"
 #include "api/controller.h"
@@ -29,6 +31,10 @@ struct Fixture {
         for (const char* name : kLanguageFiles)
             if (!SetWriteTimeAgo(DataPath(std::string("lang/") + name), 3600))
                 Fail(std::string("cannot set the time of lang/") + name);
+        // Setting the time moved the change time, which the profile service
+        // trusts only once it is older than its tick: wait that out, or the
+        // first seconds would measure re-reads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         const std::vector<std::string> narrow = ReadKeys(DataPath(kKeys20k));
         for (size_t i : Shuffled(narrow.size(), 0xA11A)) keys.push_back(U16(narrow[i]));
     }
