@@ -16,15 +16,15 @@ bool AnsiText::Convert(const char16_t* source) {
 // with the terminator.
 bool Utf8Decoded::Decode(const char* source, size_t bytes) {
     if (FaultHit(Fault::kConversion)) return false;
-    const size_t need = Utf8ToUtf16(source, bytes, inline_, kInlineUnits) + 1;
+    // UTF-8 never takes more units than bytes: room for `bytes` and the
+    // terminator lets the decoder run once, on its unchecked path.
     data_ = inline_;
-    if (need > kInlineUnits) {
-        heap_.reset(new char16_t[need]);
+    if (bytes + 1 > kInlineUnits) {
+        heap_.reset(new char16_t[bytes + 1]);
         data_ = heap_.get();
-        Utf8ToUtf16(source, bytes, data_, need);
     }
-    data_[need - 1] = 0;
-    size_ = need - 1;
+    size_ = Utf8ToUtf16(source, bytes, data_, bytes);
+    data_[size_] = 0;
     return true;
 }
 

@@ -139,6 +139,19 @@ size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity)
         ++n;
     };
     for (size_t i = 0; i < units; ++i) {
+        // Runs of ASCII, the bulk of paths and keys, four units at a time.
+        while (i + 4 <= units && n + 4 <= capacity) {
+            uint64_t w;
+            std::memcpy(&w, in + i, sizeof w);
+            if (w & 0xFF80FF80FF80FF80ULL) break;
+            out[n] = static_cast<char>(in[i]);
+            out[n + 1] = static_cast<char>(in[i + 1]);
+            out[n + 2] = static_cast<char>(in[i + 2]);
+            out[n + 3] = static_cast<char>(in[i + 3]);
+            n += 4;
+            i += 4;
+        }
+        if (i >= units) break;
         unsigned c = in[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && in[i + 1] >= 0xDC00 &&
             in[i + 1] <= 0xDFFF) {
