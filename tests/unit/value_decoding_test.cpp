@@ -9,6 +9,7 @@
 #include "api/controller.h"
 #include "platform/fault.h"
 #include "unit/support.h"
+#include "util/utf.h"
 
 using qxtest::U16;
 
@@ -189,6 +190,37 @@ TEST(ValueDecoding, AFailedDecodingGivesNoText) {
     const ExCall got = Ex(c, 3, u"K", 8);
     EXPECT_EQ(got.result, 0);
     EXPECT_EQ(got.text, u"\xAC00");
+}
+
+// UTF-16 to UTF-8 (paths, keys, reports): ASCII runs of every length around
+// the four-unit steps, with multi-byte characters and lone surrogates between
+// them, into room that fits, falls short by one, or is none at all; the count
+// of bytes the whole text needs is always the same.
+TEST(Utf16ToUtf8, RunsOfEveryLengthAndShortRoom) {
+    const std::u16string pieces[] = {u"", u"a", u"ab", u"abc", u"abcd", u"abcde", u"abcdefghi"};
+    const std::u16string between[] = {u"\u00E9", u"\uD55C", u"\U0001F600", u"\xD800"};
+    for (const auto& head : pieces)
+        for (const auto& mid : between)
+            for (const auto& tail : pieces) {
+                const std::u16string text = head + mid + tail;
+                // The tests' own converter, with U+FFFD for the lone surrogate.
+                std::u16string clean = text;
+                for (char16_t& c : clean)
+                    if (c == 0xD800 && mid == u"\xD800") c = 0xFFFD;
+                const std::string want = qxtest::U8(clean);
+                for (const size_t room :
+                     {want.size() + 2, want.size(), want.size() - 1, size_t{0}}) {
+                    std::string out(want.size() + 2, '#');
+                    const size_t need = qx::Utf16ToUtf8(text.data(), text.size(), out.data(), room);
+                    EXPECT_EQ(need, want.size()) << qxtest::U8(clean) << " into " << room;
+                    const size_t kept = room < want.size() ? room : want.size();
+                    EXPECT_EQ(out.substr(0, kept), want.substr(0, kept)) << qxtest::U8(clean);
+                    EXPECT_EQ(
+                        out.substr(room < out.size() ? room : out.size()),
+                        std::string(out.size() - (room < out.size() ? room : out.size()), '#'))
+                        << "wrote past the room";
+                }
+            }
 }
 
 }  // namespace
