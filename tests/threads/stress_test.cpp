@@ -79,12 +79,18 @@ TEST(Threads, EveryExportFromManyThreadsGivesAnswersTheFolderCanGive) {
         if (wrong.fetch_add(1) < 5) ADD_FAILURE() << what;
     };
 
-    // Threads start together, so that the first call may come from many.
-    std::atomic<int> ready{0};
+    // Threads start together and each first sets the folder, so that the
+    // library's first call comes from many threads at once; then they wait
+    // for one another again, so that no one asks a file before the folder is set.
+    std::atomic<int> ready{0}, folder_set{0};
     const int kCallers = 8;
     auto wait_all = [&] {
         ready.fetch_add(1);
-        while (ready.load() < kCallers + 2) std::this_thread::yield();
+        while (ready.load() < kCallers + 2) {
+        }
+        if (SetResourceFolderPath(W(folder), 260) != QXRES_OK) fail("first folder");
+        folder_set.fetch_add(1);
+        while (folder_set.load() < kCallers + 2) std::this_thread::yield();
     };
 
     auto caller = [&](unsigned seed) {
@@ -159,7 +165,6 @@ TEST(Threads, EveryExportFromManyThreadsGivesAnswersTheFolderCanGive) {
 
     auto loader = [&] {
         wait_all();
-        if (SetResourceFolderPath(W(folder), 260) != QXRES_OK) fail("first folder");
         std::mt19937 rng(7);
         while (!stop.load()) {
             const int32_t r = SetResourceInfo(1, 1 + static_cast<int>(rng() % 9));
@@ -191,8 +196,6 @@ TEST(Threads, EveryExportFromManyThreadsGivesAnswersTheFolderCanGive) {
         }
     };
 
-    // The folder is set before the callers start asking the files.
-    ASSERT_EQ(SetResourceFolderPath(W(folder), 260), QXRES_OK);
     std::vector<std::thread> threads;
     for (int i = 0; i < kCallers; ++i)
         threads.emplace_back(caller, 1000u + static_cast<unsigned>(i));
