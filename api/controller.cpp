@@ -66,7 +66,9 @@ TitleRoom TitleRoomOf(ResourceController& c) {
 }  // namespace
 
 ResourceController* Controller() {
-    if (g_life.load(std::memory_order_acquire) == Life::kUnbuilt) BuildOnce();
+    // A thread that comes while another builds waits for it too.
+    const Life life = g_life.load(std::memory_order_acquire);
+    if (life == Life::kUnbuilt || life == Life::kBuilding) BuildOnce();
     return g_life.load(std::memory_order_acquire) == Life::kLive ? Built() : nullptr;
 }
 
