@@ -79,6 +79,13 @@ void* ThreadBlocks::Mine() {
     return Data(b);
 }
 
+size_t ThreadBlocks::held() {
+    ExclusiveLock hold(lock_);
+    size_t n = 0;
+    for (const Block* b = first_; b; b = b->next) ++n;
+    return n;
+}
+
 // A thread ended holding `block`: it leaves the list and goes.
 void ThreadBlocks::AtThreadEnd(void* block) {
     auto* b = static_cast<Block*>(block);

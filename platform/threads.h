@@ -59,6 +59,8 @@ public:
 
     // This thread's block; throws std::bad_alloc when it cannot be had.
     void* Mine();
+    // Blocks handed out and not yet given back (what the tests look at).
+    size_t held();
 
     struct Block;  // threads.cpp
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "api/controller.h"
@@ -191,6 +192,21 @@ TEST_F(ControllerTest, SetResourceInfoValidatesThenLoads) {
     ASSERT_EQ(c_->SetResourceFolderPath(u"elsewhere", 100), 0);
     EXPECT_EQ(*c_->table().Find(u"J"), u"only\n");
     EXPECT_EQ(c_->SetResourceInfo(1, 3), 1);
+}
+
+// SetResourceInfo keeps no stamp: a file rewritten with its size and write
+// time as they were is read again whole (keys the table holds keep their
+// values; the new ones are added).
+TEST_F(ControllerTest, SetResourceInfoReadsTheFileEveryTime) {
+    const std::string file = dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nA=1\n");
+    ASSERT_EQ(c_->SetResourceFolderPath(dir_.wpath().c_str(), 260), 0);
+    ASSERT_EQ(c_->SetResourceInfo(1, 3), 0);
+    const auto written = std::filesystem::last_write_time(file);
+    dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nB=1\n");
+    std::filesystem::last_write_time(file, written);
+    ASSERT_EQ(c_->SetResourceInfo(1, 3), 0);
+    EXPECT_EQ(*c_->table().Find(u"A"), u"1\n");
+    EXPECT_EQ(*c_->table().Find(u"B"), u"1\n");
 }
 
 TEST_F(ControllerTest, LanguageZeroLoadsTheKoreanFile) {

@@ -191,29 +191,33 @@ TEST(ProfileCache, ManyFilesEvictTheLeastRecentlyUsed) {
             EXPECT_EQ(Get(s, dir.WPath("f" + std::to_string(i) + ".ini"), "K"), std::to_string(i));
 }
 
-// What a copy or restore tool does: the same bytes count, written in place,
-// and the old write time put back. The change time moved, so the kept
-// section is not used, seconds later too.
+// What copy, restore and archive tools do: the same bytes count, written in
+// place or renamed into the path's place, with the old write time put back.
+// The change time moved, so the kept section is not used, seconds later too.
 TEST(ProfileCache, RewriteWithTheWriteTimePutBackIsReadAgain) {
-    qxtest::TempDir dir;
-    const std::string file = dir.Write("r.ini", "[STRINGTABLE]\nA=one\n");
-    const std::u16string path = qxtest::U16(file);
-    qx::ProfileService s;
-    s.set_granularity_ns(kTestTickNs);
-    Age(file, 10);
-    PassTick();
-    EXPECT_EQ(Get(s, path, "A"), "one");
-    EXPECT_EQ(Get(s, path, "A"), "one");
-    ASSERT_EQ(s.stats().cache_hits, 1u);
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "renamed into place" : "rewritten in place");
+        qxtest::TempDir dir;
+        const std::string file = dir.Write("r.ini", "[STRINGTABLE]\nA=one\n");
+        const std::u16string path = qxtest::U16(file);
+        qx::ProfileService s;
+        s.set_granularity_ns(kTestTickNs);
+        Age(file, 10);
+        PassTick();
+        EXPECT_EQ(Get(s, path, "A"), "one");
+        EXPECT_EQ(Get(s, path, "A"), "one");
+        ASSERT_EQ(s.stats().cache_hits, 1u);
 
-    const auto written = fs::last_write_time(file);
-    dir.Write("r.ini", "[STRINGTABLE]\nA=two\n");
-    fs::last_write_time(file, written);
-    ASSERT_EQ(fs::last_write_time(file), written);
-    PassTick();
-    EXPECT_EQ(Get(s, path, "A"), "two");
-    EXPECT_EQ(Get(s, path, "A"), "two");
-    EXPECT_EQ(s.stats().file_reads, 2u);
+        const auto written = fs::last_write_time(file);
+        const std::string fresh = dir.Write(renamed ? "r.new" : "r.ini", "[STRINGTABLE]\nA=two\n");
+        fs::last_write_time(fresh, written);
+        if (renamed) fs::rename(fresh, file);
+        ASSERT_EQ(fs::last_write_time(file), written);
+        PassTick();
+        EXPECT_EQ(Get(s, path, "A"), "two");
+        EXPECT_EQ(Get(s, path, "A"), "two");
+        EXPECT_EQ(s.stats().file_reads, 2u);
+    }
 }
 
 // A write time set into the past does not make a just-changed file old
