@@ -42,6 +42,34 @@ const LanguageName& Language(int32_t code) {
     return kLanguages[code <= 1 ? 0 : code - 1];
 }
 
+CommandLine ParseCommandLine(const std::vector<std::u16string>& args,
+                             const std::vector<std::u16string>& value_options,
+                             const std::function<std::string(const std::u16string& option,
+                                                             const std::u16string& value)>& take) {
+    CommandLine line;
+    auto stop = [&](std::string why) {
+        line.outcome = CommandLine::kUsage;
+        line.why = std::move(why);
+        return line;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::u16string& a = args[i];
+        if (std::find(value_options.begin(), value_options.end(), a) != value_options.end()) {
+            if (i + 1 == args.size()) return stop(qx::ToUtf8(a) + " needs a value");
+            const std::string why = take(a, args[++i]);
+            if (!why.empty()) return stop(why);
+        } else if (a == u"--help" || a == u"-h") {
+            line.outcome = CommandLine::kHelp;
+            return line;
+        } else if (!a.empty() && a[0] == u'-') {
+            return stop("unknown option " + qx::ToUtf8(a));
+        } else {
+            line.paths.push_back(a);
+        }
+    }
+    return line;
+}
+
 const LanguageName* FindLanguage(const std::u16string& name) {
     if (name.size() == 1 && name[0] >= u'0' && name[0] <= u'9')
         return &Language(name[0] == u'0' ? 1 : name[0] - u'0');

@@ -4,6 +4,7 @@
 // file's own bytes and nothing else.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -99,6 +100,19 @@ extern const char kGetUsage[];
 extern const char kExportUsage[];
 extern const char kImportUsage[];
 extern const char kPseudoUsage[];
+
+// One subcommand's command line: options that take a value (each handed to
+// `take`, which gives an error text or an empty string), --help or -h, and
+// the rest as paths. kUsage comes with the reason in `why`.
+struct CommandLine {
+    enum { kRun, kHelp, kUsage } outcome = kRun;
+    std::string why;
+    std::vector<std::u16string> paths;
+};
+CommandLine ParseCommandLine(const std::vector<std::u16string>& args,
+                             const std::vector<std::u16string>& value_options,
+                             const std::function<std::string(const std::u16string& option,
+                                                             const std::u16string& value)>& take);
 
 constexpr int kStatusFindings = 1;
 constexpr int kStatusFileErrors = 2;

@@ -72,31 +72,26 @@ void ReportEscapes(const Catalogue& c, std::ostream& err) {
 int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     std::string format = "po";
     const LanguageName* source = nullptr;
-    std::vector<std::u16string> paths;
     auto usage = [&](const std::string& why) {
         err << "qxres export: " << why << "\n\n" << kExportUsage;
         return kStatusUsage;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::u16string& a = args[i];
-        if (a == u"--format" || a == u"--source") {
-            if (i + 1 == args.size()) return usage(qx::ToUtf8(a) + " needs a value");
-            const std::u16string& v = args[++i];
+    const CommandLine line = ParseCommandLine(
+        args, {u"--format", u"--source"}, [&](const std::u16string& a, const std::u16string& v) {
             if (a == u"--format") {
                 format = qx::ToUtf8(v);
-                if (format != "po" && format != "xliff") return usage("unknown format " + format);
-            } else if (!(source = FindLanguage(v))) {
-                return usage("unknown language " + qx::ToUtf8(v));
+                return format == "po" || format == "xliff" ? std::string()
+                                                           : "unknown format " + format;
             }
-        } else if (a == u"--help" || a == u"-h") {
-            out << kExportUsage;
-            return 0;
-        } else if (!a.empty() && a[0] == u'-') {
-            return usage("unknown option " + qx::ToUtf8(a));
-        } else {
-            paths.push_back(a);
-        }
+            source = FindLanguage(v);
+            return source ? std::string() : "unknown language " + qx::ToUtf8(v);
+        });
+    if (line.outcome == CommandLine::kHelp) {
+        out << kExportUsage;
+        return 0;
     }
+    if (line.outcome == CommandLine::kUsage) return usage(line.why);
+    const std::vector<std::u16string>& paths = line.paths;
     if (!source) return usage("--source LANGUAGE is needed");
     if (paths.size() != 2) return usage("FOLDER and OUTDIR are needed");
     const std::u16string& folder = paths[0];

@@ -50,26 +50,21 @@ bool Ends(const std::string& s, const std::string& tail) {
 
 int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     std::string format = "po";
-    std::vector<std::u16string> paths;
     auto usage = [&](const std::string& why) {
         err << "qxres import: " << why << "\n\n" << kImportUsage;
         return kStatusUsage;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::u16string& a = args[i];
-        if (a == u"--format") {
-            if (i + 1 == args.size()) return usage("--format needs a value");
-            format = qx::ToUtf8(args[++i]);
-            if (format != "po" && format != "xliff") return usage("unknown format " + format);
-        } else if (a == u"--help" || a == u"-h") {
-            out << kImportUsage;
-            return 0;
-        } else if (!a.empty() && a[0] == u'-') {
-            return usage("unknown option " + qx::ToUtf8(a));
-        } else {
-            paths.push_back(a);
-        }
+    const CommandLine line =
+        ParseCommandLine(args, {u"--format"}, [&](const std::u16string&, const std::u16string& v) {
+            format = qx::ToUtf8(v);
+            return format == "po" || format == "xliff" ? std::string() : "unknown format " + format;
+        });
+    if (line.outcome == CommandLine::kHelp) {
+        out << kImportUsage;
+        return 0;
     }
+    if (line.outcome == CommandLine::kUsage) return usage(line.why);
+    const std::vector<std::u16string>& paths = line.paths;
     if (paths.size() != 2) return usage("FOLDER and INDIR are needed");
     const std::u16string& folder = paths[0];
     const std::filesystem::path indir(paths[1]);

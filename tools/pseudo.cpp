@@ -71,27 +71,23 @@ std::u16string Pseudo(const std::u16string& text) {
 int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     const LanguageName* target = nullptr;
     const LanguageName* source = FindLanguage(u"eng");
-    std::vector<std::u16string> paths;
     auto usage = [&](const std::string& why) {
         err << "qxres pseudo: " << why << "\n\n" << kPseudoUsage;
         return kStatusUsage;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::u16string& a = args[i];
-        if (a == u"--language" || a == u"--source") {
-            if (i + 1 == args.size()) return usage(qx::ToUtf8(a) + " needs a value");
-            const LanguageName* l = FindLanguage(args[++i]);
-            if (!l) return usage("unknown language " + qx::ToUtf8(args[i]));
+    const CommandLine line = ParseCommandLine(
+        args, {u"--language", u"--source"}, [&](const std::u16string& a, const std::u16string& v) {
+            const LanguageName* l = FindLanguage(v);
+            if (!l) return "unknown language " + qx::ToUtf8(v);
             (a == u"--language" ? target : source) = l;
-        } else if (a == u"--help" || a == u"-h") {
-            out << kPseudoUsage;
-            return 0;
-        } else if (!a.empty() && a[0] == u'-') {
-            return usage("unknown option " + qx::ToUtf8(a));
-        } else {
-            paths.push_back(a);
-        }
+            return std::string();
+        });
+    if (line.outcome == CommandLine::kHelp) {
+        out << kPseudoUsage;
+        return 0;
     }
+    if (line.outcome == CommandLine::kUsage) return usage(line.why);
+    const std::vector<std::u16string>& paths = line.paths;
     if (!target) return usage("--language LANGUAGE is needed");
     if (target == source) return usage("--language and --source name the same language");
     if (paths.size() != 2) return usage("FOLDER and OUTDIR are needed");
