@@ -121,12 +121,16 @@ bool StringTable::Add(WView key, WView value) {
     if (key.empty() || key.size() > kMaxUnits || value.size() > kMaxUnits) return false;
     const uint32_t hash = Hash(key);
     const char16_t* stored;
-    Probe(index_.load(std::memory_order_relaxed), key, hash, stored);
+    const Slot* free = Probe(index_.load(std::memory_order_relaxed), key, hash, stored);
     if (stored) return false;
     // At most 70 % of the slots in use, so that a probe for an absent key
     // stays short.
     const size_t cap = capacity();
-    if ((size() + 1) * 10 > cap * 7) Rehash(cap ? cap * 2 : 16);
+    if ((size() + 1) * 10 > cap * 7) {
+        Rehash(cap ? cap * 2 : 16);
+        // The index was replaced: the key's free slot is another one.
+        free = Probe(index_.load(std::memory_order_relaxed), key, hash, stored);
+    }
     char16_t* k = arena_.Units(key.size() + value.size() + 2);
     std::memcpy(k, key.data(), key.size() * sizeof(char16_t));
     k[key.size()] = 0;
@@ -134,9 +138,8 @@ bool StringTable::Add(WView key, WView value) {
     // A line without a second "=" has a value with no storage: memcpy takes no null.
     if (!value.empty()) std::memcpy(v, value.data(), value.size() * sizeof(char16_t));
     v[value.size()] = 0;
-    // The slot is found again: Rehash may have replaced the index. Its
-    // fields first, the key last: a reader that sees the key sees them.
-    auto& s = const_cast<Slot&>(*Probe(index_.load(std::memory_order_relaxed), key, hash, stored));
+    // Its fields first, the key last: a reader that sees the key sees them.
+    auto& s = const_cast<Slot&>(*free);
     s.hash = hash;
     s.key_len = static_cast<uint16_t>(key.size());
     s.value_len = static_cast<uint16_t>(value.size());
