@@ -4,7 +4,7 @@
 # are built against and run from.
 # Arguments: FACTS (package_facts.cmake of the Linux release build), PACKAGES,
 # SOURCE, WORK, LINTIAN (empty: not installed), CC, CXX, PKG_CONFIG, GENERATOR.
-include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../test_helpers.cmake)
 include(${FACTS})
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})

@@ -2,7 +2,7 @@
 # committed at HEAD (when SOURCE is a git checkout), which builds with the
 # README's commands.
 # Arguments: FACTS, PACKAGES, SOURCE, WORK, JOBS.
-include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../test_helpers.cmake)
 include(${FACTS})
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})

@@ -6,7 +6,7 @@
 # Arguments: FACTS (package_facts.cmake of the Windows release build), PACKAGES,
 # SOURCE, WORK, GENERATOR, CC (the cross C compiler), PKG_CONFIG, EMULATOR, and for the
 # lld-link host CLANG, LLD_LINK, DLLTOOL (any empty: that host is skipped).
-include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../test_helpers.cmake)
 include(${FACTS})
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})

@@ -1,4 +1,4 @@
-# Helpers of the release file tests.
+# Helpers of the tests that run as CMake scripts: the release files' and the consumers'.
 cmake_minimum_required(VERSION 3.25)
 
 # run(what COMMAND ... [OUTPUT var] [DIR dir]): runs the command, fails the test
