@@ -1,5 +1,8 @@
 #include "match/all_language.h"
 
+#include <optional>
+
+#include "loader/string_table.h"
 #include "platform/path.h"
 #include "profile/profile_string_reader.h"
 #include "util/result_codes.h"
@@ -11,14 +14,21 @@ namespace {
 constexpr size_t kMaxMatchKeyUnits = platform::kMaxPathUnits - 1 - 3;
 
 // Runs the cache pass, then the file pass over the languages not yet cached,
-// each in ascending order; `test` sees each value and returns true on a hit.
-template <class Test>
-bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
-    const WView k(key);
-    const AllLanguageCache::Values* cached = in.cache.Find(k);
+// each in ascending order; `test` sees each value with its unit set
+// (AllLanguageCache::UnitSet) and returns true on a hit.
+template <class Test, class Meanwhile1, class Meanwhile2>
+bool AllLanguagePass(const MatchSources& in, WView k, Test test, Meanwhile1 while_slot,
+                     Meanwhile2 while_block) {
+    const char16_t* key = k.data();  // NUL-terminated
+    const uint32_t hash = StringTable::Hash(k);
+    in.cache.Prefetch(hash);
+    while_slot();
+    const AllLanguageCache::Values* cached = in.cache.Find(k, hash, while_block);
     if (cached) {
-        for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
-            if (cached->Has(lang) && test(cached->Get(lang))) return true;
+        for (uint32_t left = cached->present(); left; left &= left - 1) {
+            const int32_t lang = kFirstLanguage + __builtin_ctz(left);
+            if (test(cached->Get(lang), cached->Units(lang))) return true;
+        }
     }
     // Every language cached: no file to read, and no lock to take.
     constexpr uint16_t kAll = (1u << kLanguages) - 1;
@@ -31,7 +41,8 @@ bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
     cached = in.cache.Find(k);
     if (cached && cached != seen) {
         for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
-            if (cached->Has(lang) && !(seen && seen->Has(lang)) && test(cached->Get(lang)))
+            if (cached->Has(lang) && !(seen && seen->Has(lang)) &&
+                test(cached->Get(lang), cached->Units(lang)))
                 return true;
     }
     // The file pass: the key is converted once for all the files it reads.
@@ -54,43 +65,71 @@ bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
                 ? WView(value.c_str(), value.size())
                 : WView(u"");
         if (file != platform::FileResult::kFailed) read.Set(lang, v);
-        hit = test(v);
+        hit = test(v, AllLanguageCache::UnitSet(v));
     }
     in.cache.Publish(k, read);
     return hit;
+}
+
+// The key's length, or nullopt when it is too long to make a file key:
+// the scan stops there, so a long key costs no more than a usable one.
+std::optional<WView> UsableKey(const char16_t* key) {
+    const size_t n = WLenWithin(key, kMaxMatchKeyUnits + 1);
+    if (n > kMaxMatchKeyUnits) return std::nullopt;
+    return WView(key, n);
 }
 
 }  // namespace
 
 const char16_t* AllLanguageSearch(const MatchSources& in, const char16_t* text,
                                   const char16_t* key) {
-    if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return nullptr;
+    if (!text || !key) return nullptr;
+    const std::optional<WView> k = UsableKey(key);
+    if (!k) return nullptr;
     const char16_t* hit = nullptr;
-    // Which units the text holds, folded to 64 bits: a value with a unit the
-    // text lacks cannot stand in it, and most values are turned away there.
-    uint64_t units = 0;
+    // The text is measured while the key's slot, then its block, come from
+    // memory.
+    AllLanguageCache::TextScan scan(text);
     size_t text_len = 0;
-    for (; text[text_len]; ++text_len) units |= uint64_t{1} << (text[text_len] & 63);
-    auto holds = [units](char16_t c) { return (units >> (c & 63)) & 1; };
+    uint64_t text_units = 0;
+    auto measure_rest = [&] {
+        scan.Finish();
+        text_len = scan.size();
+        text_units = scan.units();
+    };
     // An empty value (a file that lacks the key) never matches: it would
     // otherwise match every text at its first character. A value longer
     // than the text cannot stand in it.
-    AllLanguagePass(in, key, [&](WView value) {
-        if (value.empty() || value.size() > text_len) return false;
-        if (!holds(value.front()) || !holds(value.back()) || !holds(value[value.size() / 2]))
-            return false;
-        // Only the starts that leave room for the whole value are tried.
-        const size_t at = WView(text, text_len).find(value);
-        hit = at == WView::npos ? nullptr : text + at;
-        return hit != nullptr;
-    });
+    AllLanguagePass(
+        in, *k,
+        [&](WView value, uint64_t value_units) {
+            if (value.empty() || value.size() > text_len) return false;
+            if (value_units & ~text_units) return false;
+            // Only the starts that leave room for the whole value are tried.
+            const size_t at = WView(text, text_len).find(value);
+            hit = at == WView::npos ? nullptr : text + at;
+            return hit != nullptr;
+        },
+        [&] { scan.Step(32); }, measure_rest);
     return hit;
 }
 
 int32_t AllLanguageComparison(const MatchSources& in, const char16_t* text, const char16_t* key) {
-    if (!text || !key || WLen(key) > kMaxMatchKeyUnits) return kNullArgument;
-    const WView t(text);
-    return AllLanguagePass(in, key, [&](WView value) { return value == t; }) ? kMatched : kOk;
+    if (!text || !key) return kNullArgument;
+    const std::optional<WView> k = UsableKey(key);
+    if (!k) return kNullArgument;
+    // Unit by unit against the text, without measuring it first: most values
+    // differ at their first unit. The text ends at its NUL, which no unit of
+    // an equal value can be.
+    auto equal = [text](WView value, uint64_t) {
+        for (size_t i = 0; i < value.size(); ++i)
+            if (text[i] != value[i] || !text[i]) return false;
+        return text[value.size()] == 0;
+    };
+    return AllLanguagePass(
+               in, *k, equal, [] {}, [] {})
+               ? kMatched
+               : kOk;
 }
 
 }  // namespace qx

@@ -14,9 +14,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "loader/string_table.h"
 #include "util/wide.h"
 
 namespace qx {
@@ -61,14 +63,73 @@ public:
             return WView(units() + s.at, s.len);
         }
         WView key() const { return WView(units(), key_len_); }
+        // Which units the value of `language` holds, as UnitSet folds them.
+        uint64_t Units(int32_t language) const {
+            uint64_t set;
+            std::memcpy(&set, units() + SetsAt(key_len_) + 4 * (language - 1), sizeof set);
+            return set;
+        }
 
     private:
         friend class AllLanguageCache;
         const char16_t* units() const { return reinterpret_cast<const char16_t*>(this + 1); }
+        // The nine unit sets follow the key, 8-byte aligned (in units).
+        static size_t SetsAt(size_t key_len) { return (key_len + 1 + 3) & ~size_t{3}; }
         uint32_t key_len_ = 0;
         uint16_t present_ = 0;
         std::array<Slot, kLanguages> slots_{};
-        // the key and the values follow
+        // the key, the nine unit sets and the values follow
+    };
+
+    // The units of `text`, folded to 64 bits (bit c mod 64 for unit c): a
+    // value whose set has a bit the text's lacks cannot stand in the text.
+    static uint64_t UnitSet(WView text) {
+        uint64_t a = 0, b = 0;
+        size_t i = 0;
+        for (; i + 2 <= text.size(); i += 2) {
+            a |= uint64_t{1} << (text[i] & 63);
+            b |= uint64_t{1} << (text[i + 1] & 63);
+        }
+        if (i < text.size()) a |= uint64_t{1} << (text[i] & 63);
+        return a | b;
+    }
+    // UnitSet of a NUL-terminated text, measuring it on the way, in steps
+    // that can be taken while the cache waits on memory.
+    class TextScan {
+    public:
+        explicit TextScan(const char16_t* text) : text_(text), p_(text) {}
+        // Reads at most `units` more units (four a round); false once the
+        // NUL was reached.
+        bool Step(size_t units) {
+            for (size_t read = 0; !done_ && read < units; read += 4, p_ += 4) {
+                if (!p_[0]) return Finish(0);
+                a_ |= uint64_t{1} << (p_[0] & 63);
+                if (!p_[1]) return Finish(1);
+                b_ |= uint64_t{1} << (p_[1] & 63);
+                if (!p_[2]) return Finish(2);
+                c_ |= uint64_t{1} << (p_[2] & 63);
+                if (!p_[3]) return Finish(3);
+                d_ |= uint64_t{1} << (p_[3] & 63);
+            }
+            return !done_;
+        }
+        void Finish() {
+            while (Step(1024)) {
+            }
+        }
+        size_t size() const { return static_cast<size_t>(p_ - text_); }  // once finished
+        uint64_t units() const { return a_ | b_ | c_ | d_; }
+
+    private:
+        bool Finish(size_t last) {
+            p_ += last;
+            done_ = true;
+            return false;
+        }
+        const char16_t* text_;
+        const char16_t* p_;
+        uint64_t a_ = 0, b_ = 0, c_ = 0, d_ = 0;
+        bool done_ = false;
     };
 
     AllLanguageCache() = default;
@@ -78,7 +139,20 @@ public:
 
     // The cached values of `key`, or null when none was ever read; valid for
     // the cache's life.
-    const Values* Find(WView key) const;
+    const Values* Find(WView key) const {
+        return Find(key, StringTable::Hash(key), [] {});
+    }
+    // Find with the key's StringTable::Hash computed by the caller, who may
+    // have asked for its slot with Prefetch. `meanwhile` is called once, once
+    // the key's block is asked for and before it is read: work that needs
+    // no block then runs while the block comes from memory.
+    template <class Meanwhile>
+    const Values* Find(WView key, uint32_t hash, Meanwhile meanwhile) const {
+        const IndexSlot* s = Probe(index_.load(std::memory_order_acquire), key, hash, meanwhile);
+        return s ? s->values.load(std::memory_order_acquire) : nullptr;
+    }
+    // Asks for the memory Find(key, hash) reads first.
+    void Prefetch(uint32_t hash) const;
     // Publishes for `key` the values of `read` beside those published before;
     // a language published before keeps its value. Throws std::bad_alloc,
     // publishing nothing.
@@ -95,15 +169,48 @@ private:
         std::unique_ptr<IndexSlot[]> slots;
         std::unique_ptr<Index> replaced;  // kept readable until the cache dies
     };
-    struct FreeBlock {
-        void operator()(Values* v) const noexcept;
-    };
-    // The slot of `key` in `index`, or the free slot where the probe ended.
-    static IndexSlot* Probe(const Index* index, WView key, uint32_t hash);
+    // The slot of `key` in `index`, or the free slot where the probe ended;
+    // `meanwhile` as for Find.
+    template <class Meanwhile>
+    static IndexSlot* Probe(const Index* index, WView key, uint32_t hash, Meanwhile&& meanwhile) {
+        bool waited = false;
+        auto wait = [&] {
+            if (!waited) meanwhile();
+            waited = true;
+        };
+        if (!index) {
+            wait();
+            return nullptr;
+        }
+        const size_t mask = index->capacity - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            IndexSlot& s = index->slots[i];
+            // The block first: the hash is only read once it is seen.
+            const Values* v = s.values.load(std::memory_order_acquire);
+            if (!v) {
+                wait();
+                return &s;
+            }
+            if (s.hash != hash) continue;
+            // The block's head (the key and the unit sets) asked for at once:
+            // the key's compare and the values' first tests wait for one trip.
+            const char* lines = reinterpret_cast<const char*>(v);
+            const size_t bytes =
+                sizeof(Values) + (Values::SetsAt(key.size()) + 4 * kLanguages) * sizeof(char16_t);
+            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(lines + at);
+            wait();
+            const WView stored = v->key();
+            if (stored.size() == key.size() &&
+                std::memcmp(stored.data(), key.data(), key.size() * sizeof(char16_t)) == 0)
+                return &s;
+        }
+    }
     void Rehash(size_t capacity);
 
     std::atomic<Index*> index_{nullptr};
-    std::vector<std::unique_ptr<Values, FreeBlock>> blocks_;  // every block published
+    // Every block published. Blocks are never freed one by one, and a hot
+    // pass reads blocks at random: large chunks keep them on few pages.
+    Arena blocks_;
     std::atomic<size_t> keys_{0};
 };
 

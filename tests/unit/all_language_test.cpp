@@ -91,6 +91,32 @@ TEST_F(AllLanguage, ComparisonIsExactAndShareTheCache) {
     EXPECT_EQ(Reads(), reads);
 }
 
+// The cached pass turns values away by the units the text holds; a text of
+// any length, with the value at its start or end, must still be searched
+// whole, from the files and from the cache alike.
+TEST_F(AllLanguage, ValuesAreFoundAtEitherEndOfTextsOfEveryLength) {
+    for (size_t pad = 0; pad <= 40; ++pad) {
+        for (int lang : {1, 3}) {
+            const std::u16string filler(pad, u'.');
+            const std::u16string front = V(lang) + filler, back = filler + V(lang);
+            qx::ResourceController fresh;
+            ASSERT_EQ(fresh.SetResourceFolderPath(folder_.c_str(), 260), 0);
+            for (int pass = 0; pass < 2; ++pass) {  // from the files, then cached
+                SCOPED_TRACE(testing::Message()
+                             << "pad " << pad << " lang " << lang << " pass " << pass);
+                EXPECT_EQ(fresh.AllLanguageSearch(front.c_str(), u"SAVE", 1), front.c_str());
+                EXPECT_EQ(fresh.AllLanguageSearch(back.c_str(), u"SAVE", 1), back.c_str() + pad);
+                // Equal only when nothing stands beside the value.
+                EXPECT_EQ(fresh.AllLanguageComparison(front.c_str(), u"SAVE", 1), pad == 0 ? 1 : 0);
+                EXPECT_EQ(fresh.AllLanguageComparison(back.c_str(), u"SAVE", 1), pad == 0 ? 1 : 0);
+                // A text that is the value cut short equals nothing.
+                const std::u16string cut = V(lang).substr(0, V(lang).size() - 1);
+                EXPECT_EQ(fresh.AllLanguageComparison(cut.c_str(), u"SAVE", 1), 0);
+            }
+        }
+    }
+}
+
 TEST_F(AllLanguage, CachedValuesOutliveEditsAndDeletions) {
     EXPECT_EQ(c_.AllLanguageComparison(u"nothing", u"SAVE", 1), 0);
     for (const char* f : kFiles) std::filesystem::remove(dir_.path() + qxtest::Sep() + f);
