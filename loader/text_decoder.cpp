@@ -86,7 +86,10 @@ bool BlockDecoder::Next(char16_t*& text, size_t& units) {
     // UTF-8 never needs more units than bytes; UTF-16 needs half.
     const size_t room = enc_ == Encoding::kUtf8 ? bytes : bytes / 2;
     if (room > cap_ || !buf_) {
-        cap_ = room > kBlockBytes ? room : kBlockBytes;
+        // Blocks run a line past kBlockBytes: room for a few long lines, so
+        // that the buffer is taken once, not again for each longer block
+        // (each fresh buffer is fresh pages, each a fault).
+        cap_ = room + kBlockBytes / 4;
         buf_.reset(new char16_t[cap_]);
     }
     units = enc_ == Encoding::kUtf8 ? Utf8TextToUtf16(p_, bytes, buf_.get())

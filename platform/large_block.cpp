@@ -13,8 +13,12 @@ namespace {
 constexpr size_t kPage = 4096;
 std::atomic<size_t> g_mapped{0};
 
+// From this size on a block is mapped: the C runtime would map it too, but
+// fault its pages in one at a time.
+constexpr size_t kMapBytes = 256 * 1024;
+
 bool Mapped(size_t bytes) {
-    return bytes >= os::kLargePageBytes && os::MapsLargeBlocks();
+    return bytes >= kMapBytes && os::MapsLargeBlocks();
 }
 size_t MappedLength(size_t bytes) {
     return (bytes + kPage - 1) & ~(kPage - 1);

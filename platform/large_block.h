@@ -1,8 +1,10 @@
-// Large blocks of memory for whole files and tables. Where the system can
-// back a block with 2 MB pages (Linux, when transparent huge pages are on or
-// on advice), a block of 2 MB or more is mapped so: a fresh page costs a
-// fault of its own, and a table of megabytes read at random misses the TLB
-// far less. Smaller blocks, and every block elsewhere, come from the heap.
+// Large blocks of memory for whole files and tables. Where the system maps
+// them itself (Linux), a block of 256 KB or more is mapped with all its pages
+// faulted in by one call (a fresh page faulted on first touch costs a trap
+// of its own), and one of 2 MB or more is backed by 2 MB pages where
+// transparent huge pages are on or on advice: a table of megabytes read at
+// random then misses the TLB far less. Smaller blocks, and every block
+// elsewhere, come from the heap.
 #pragma once
 #include <cstddef>
 

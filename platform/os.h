@@ -34,8 +34,9 @@ int ReadRegistryValue(const char16_t* key_path, const char16_t* value_name, void
 WindowsDirectoryFn WindowsDirectory();
 
 // Large blocks: whether the system maps them itself (else the heap serves),
-// a mapping of `len` bytes (a whole number of pages) starting on a
-// kLargePageBytes boundary, which throws std::bad_alloc, and its release.
+// a mapping of `len` bytes (a whole number of pages; from kLargePageBytes on,
+// starting on a kLargePageBytes boundary), which throws std::bad_alloc, and
+// its release.
 constexpr size_t kLargePageBytes = size_t{2} << 20;
 bool MapsLargeBlocks();
 void* MapLarge(size_t len);

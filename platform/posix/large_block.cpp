@@ -1,5 +1,6 @@
-// Large blocks on POSIX: anonymous mappings aligned to 2 MB, with the advice
-// to back them with huge pages where the system has the advice.
+// Large blocks on POSIX: anonymous mappings, faulted in at once; those of
+// 2 MB or more aligned to 2 MB, with the advice to back them with huge pages
+// where the system has the advice.
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -9,11 +10,32 @@
 
 namespace qx::platform::os {
 
+namespace {
+// Every page of a block is about to be written: one call faults them all in,
+// instead of one trap per page. Older systems refuse the advice and fault on
+// demand.
+void Populate(void* block, size_t len) {
+#if defined(MADV_POPULATE_WRITE)
+    ::madvise(block, len, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)len;
+#endif
+}
+}  // namespace
+
 bool MapsLargeBlocks() {
     return true;
 }
 
 void* MapLarge(size_t len) {
+    if (len < kLargePageBytes) {
+        void* block =
+            ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        Populate(block, len);
+        return block;
+    }
     // Over-map by one huge page, then trim to an aligned start: only whole
     // aligned 2 MB ranges can be huge pages; the tail stays in small ones.
     void* raw = ::mmap(nullptr, len + kLargePageBytes, PROT_READ | PROT_WRITE,
@@ -27,6 +49,7 @@ void* MapLarge(size_t len) {
 #if defined(MADV_HUGEPAGE)
     ::madvise(reinterpret_cast<void*>(start), len, MADV_HUGEPAGE);  // advice only
 #endif
+    Populate(reinterpret_cast<void*>(start), len);
     return reinterpret_cast<void*>(start);
 }
 
