@@ -3,6 +3,7 @@
 #include "loader/line_reader.h"
 #include "loader/split_entry.h"
 #include "loader/string_table.h"
+#include "loader/utf8_loader.h"
 #include "platform/file.h"
 
 namespace qx {
@@ -10,6 +11,12 @@ namespace qx {
 bool LoadBytes(const char* bytes, size_t size, StringTable& table, LoadObserver* observer) {
     BlockDecoder blocks;
     if (!blocks.Start(bytes, size)) return false;
+    // UTF-8 goes from its bytes to the table directly; an observer is told
+    // of each block and read, which only the block loop has.
+    if (!observer && blocks.encoding() == Encoding::kUtf8) {
+        LoadUtf8Text(blocks.text_begin(), blocks.text_end(), table);
+        return true;
+    }
     // An empty table is sized for the whole file once the first block shows
     // how many entries and units its bytes make.
     bool sized = table.size() != 0;

@@ -20,35 +20,48 @@ void Arena::NewChunk(size_t bytes) {
     held_ += bytes;
 }
 
-char16_t* Arena::Units(size_t n) {
-    if (n > left_) {
-        size_t bytes = next_bytes_ > kChunkBytes ? next_bytes_ : kChunkBytes;
-        if (bytes < n * sizeof(char16_t)) bytes = n * sizeof(char16_t);
-        NewChunk(bytes);
-        next_bytes_ = 0;
-    }
-    char16_t* p = cur_;
-    cur_ += n;
-    left_ -= n;
-    used_ += n;
-    return p;
+void Arena::NewChunkFor(size_t n) {
+    size_t bytes = next_bytes_ > kChunkBytes ? next_bytes_ : kChunkBytes;
+    if (bytes < n * sizeof(char16_t)) bytes = n * sizeof(char16_t);
+    NewChunk(bytes);
+    next_bytes_ = 0;
 }
 
-// Four units at a time through a multiply and a fold; the last mix spreads
-// every input bit over the low bits the index uses.
+// Eight units a round in two independent lanes (a multiply and a fold each,
+// so a key of 30 units waits on four multiplies, not eight), then four, then
+// the rest; the last mix spreads every input bit over the low bits the index
+// uses.
 uint32_t StringTable::Hash(WView key) {
     const char16_t* p = key.data();
     size_t n = key.size();
-    uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
-    for (; n >= 4; p += 4, n -= 4) {
+    uint64_t a = 0x9E3779B97F4A7C15ULL ^ n;
+    uint64_t b = 0xD6E8FEB86659FD93ULL;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w0, w1;
+        std::memcpy(&w0, p, sizeof w0);
+        std::memcpy(&w1, p + 4, sizeof w1);
+        a = (a ^ w0) * 0xFF51AFD7ED558CCDULL;
+        b = (b ^ w1) * 0xC2B2AE3D27D4EB4FULL;
+        a ^= a >> 32;
+        b ^= b >> 29;
+    }
+    if (n >= 4) {
         uint64_t w;
         std::memcpy(&w, p, sizeof w);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 32;
+        a = (a ^ w) * 0xFF51AFD7ED558CCDULL;
+        a ^= a >> 32;
+        p += 4;
+        n -= 4;
     }
+    // The last one to three units: as the key's last four (overlapping
+    // hashed ones) when it has four, so that no load waits on bytes
+    // stored one by one.
     uint64_t w = 0;
-    if (n) std::memcpy(&w, p, n * sizeof(char16_t));
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+    if (n && key.size() >= 4)
+        std::memcpy(&w, p + n - 4, sizeof w);
+    else
+        for (size_t i = 0; i < n; ++i) w |= uint64_t{p[i]} << (16 * i);
+    uint64_t h = (a ^ w ^ ((b << 31) | (b >> 33))) * 0xC4CEB9FE1A85EC53ULL;
     h ^= h >> 29;
     h *= 0x94D049BB133111EBULL;
     h ^= h >> 32;
@@ -119,6 +132,17 @@ void StringTable::Rehash(size_t capacity) {
 
 bool StringTable::Add(WView key, WView value) {
     if (key.empty() || key.size() > kMaxUnits || value.size() > kMaxUnits) return false;
+    char16_t* k = EntryRoom(key.size() + value.size() + 2);
+    std::memcpy(k, key.data(), key.size() * sizeof(char16_t));
+    // A line without a second "=" has a value with no storage: memcpy takes no null.
+    if (!value.empty())
+        std::memcpy(k + key.size() + 1, value.data(), value.size() * sizeof(char16_t));
+    return AddWritten(k, key.size(), value.size());
+}
+
+bool StringTable::AddWritten(char16_t* k, size_t key_len, size_t value_len) {
+    if (key_len == 0 || key_len > kMaxUnits || value_len > kMaxUnits) return false;
+    const WView key(k, key_len);
     const uint32_t hash = Hash(key);
     const char16_t* stored;
     const Slot* free = Probe(index_.load(std::memory_order_relaxed), key, hash, stored);
@@ -131,18 +155,15 @@ bool StringTable::Add(WView key, WView value) {
         // The index was replaced: the key's free slot is another one.
         free = Probe(index_.load(std::memory_order_relaxed), key, hash, stored);
     }
-    char16_t* k = arena_.Units(key.size() + value.size() + 2);
-    std::memcpy(k, key.data(), key.size() * sizeof(char16_t));
-    k[key.size()] = 0;
-    char16_t* v = k + key.size() + 1;
-    // A line without a second "=" has a value with no storage: memcpy takes no null.
-    if (!value.empty()) std::memcpy(v, value.data(), value.size() * sizeof(char16_t));
-    v[value.size()] = 0;
+    k[key_len] = 0;
+    k[key_len + 1 + value_len] = 0;
+    // The room is the arena's end until taken: up to the value's NUL.
+    arena_.Take(static_cast<size_t>(k - arena_.Room(0)) + key_len + value_len + 2);
     // Its fields first, the key last: a reader that sees the key sees them.
     auto& s = const_cast<Slot&>(*free);
     s.hash = hash;
-    s.key_len = static_cast<uint16_t>(key.size());
-    s.value_len = static_cast<uint16_t>(value.size());
+    s.key_len = static_cast<uint16_t>(key_len);
+    s.value_len = static_cast<uint16_t>(value_len);
     s.key.store(k, std::memory_order_release);
     size_.store(size() + 1, std::memory_order_relaxed);
     return true;

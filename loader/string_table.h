@@ -32,7 +32,23 @@ public:
     static constexpr size_t kChunkBytes = 64 * 1024 - 64;
 
     // Room for `n` units of char16_t; throws std::bad_alloc.
-    char16_t* Units(size_t n);
+    char16_t* Units(size_t n) {
+        char16_t* p = Room(n);
+        Take(n);
+        return p;
+    }
+    // Room for `n` units at the arena's end, not yet taken: a later Room or
+    // Units hands out the same place again. Throws std::bad_alloc.
+    char16_t* Room(size_t n) {
+        if (n > left_) NewChunkFor(n);
+        return cur_;
+    }
+    // Takes the first `n` units of the last Room (n <= its size).
+    void Take(size_t n) {
+        cur_ += n;
+        left_ -= n;
+        used_ += n;
+    }
     size_t units_used() const { return used_; }
     // The next chunk holds at least `bytes`: one chunk for a whole file.
     void ReserveNext(size_t bytes) { next_bytes_ = bytes; }
@@ -40,6 +56,7 @@ public:
 
 private:
     void NewChunk(size_t bytes);
+    void NewChunkFor(size_t n);
 
     struct Chunk {
         void* block;
@@ -89,6 +106,15 @@ public:
     bool Add(WView key, WView value);
     // Add for each entry in order: an earlier one wins over a later one.
     void AddAll(const std::vector<Entry>& entries);
+
+    // Add without a copy: the caller writes the key, then the value one unit
+    // after it, into EntryRoom(n) (its NULs must fit in the n units) and
+    // calls AddWritten with where the key starts in the room and both
+    // lengths; the NULs are written there and the entry is added as Add
+    // would. Nothing is visible, or kept, before that. EntryRoom throws
+    // std::bad_alloc, AddWritten as Add.
+    char16_t* EntryRoom(size_t units) { return arena_.Room(units); }
+    bool AddWritten(char16_t* key, size_t key_len, size_t value_len);
 
     // The entries added so far came from the first `done` of `total` bytes
     // of a file: room for the rest of it is taken at once, in the index and

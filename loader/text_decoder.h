@@ -41,6 +41,11 @@ public:
     // the blocks so far took.
     size_t text_bytes() const { return static_cast<size_t>(end_ - begin_); }
     size_t consumed_bytes() const { return static_cast<size_t>(p_ - begin_); }
+    // After Start: the encoding, and the text's bytes (after the mark,
+    // before any U+001A).
+    Encoding encoding() const { return enc_; }
+    const char* text_begin() const { return begin_; }
+    const char* text_end() const { return end_; }
 
 private:
     static constexpr size_t kBlockBytes = 32 * 1024;

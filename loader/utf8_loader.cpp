@@ -1,0 +1,170 @@
+#include "loader/utf8_loader.h"
+
+#include <cstring>
+#include <memory>
+
+#include "loader/line_reader.h"
+#include "loader/split_entry.h"
+#include "util/utf.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qx {
+
+namespace {
+
+// What one line's bytes show.
+struct LineShape {
+    const char* end;  // just after its LF, or the text's end
+    const char* eq;   // its first "=", or null
+    bool plain;       // neither a backslash nor a NUL in it
+    bool ascii_key;   // no byte of 0x80 or more before `eq` (when there is one)
+};
+
+// One pass over the line, sixteen bytes at a time where the machine has SSE2.
+LineShape ScanLine(const char* p, const char* end) {
+    const char* eq = nullptr;
+    bool plain = true;
+    unsigned high = 0;  // bytes of 0x80 or more seen before the first "="
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto at_lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto at_eq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, equals)));
+        const auto at_bad = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, zero))));
+        // Only the bytes up to the LF belong to this line.
+        const unsigned mine = at_lf ? (at_lf & (0u - at_lf)) - 1 : 0xFFFFu;
+        if (!eq) {
+            const unsigned eqs = at_eq & mine;
+            const unsigned before = eqs ? (eqs & (0u - eqs)) - 1 : mine;
+            high |= static_cast<unsigned>(_mm_movemask_epi8(v)) & before;
+            if (eqs) eq = p + __builtin_ctz(eqs);
+        }
+        if (at_bad & mine) plain = false;
+        if (at_lf) return {p + __builtin_ctz(at_lf) + 1, eq, plain, high == 0};
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '\n') return {p + 1, eq, plain, high == 0};
+        if (c == '=') {
+            if (!eq) eq = p;
+        } else if (c == '\\' || c == 0) {
+            plain = false;
+        } else if (!eq && (static_cast<unsigned char>(c) & 0x80)) {
+            high = 1;
+        }
+    }
+    return {end, eq, plain, high == 0};
+}
+
+// An entry line whose bytes settle it: the key before the first "=" (less
+// one space just before it), the value after it, CR LF read as LF.
+void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table) {
+    const bool space = shape.eq[-1] == ' ';
+    const char* key_end = space ? shape.eq - 1 : shape.eq;
+    const char* value = shape.eq + 1;
+    const char* value_end = shape.end;
+    const bool crlf = value_end - value >= 2 && value_end[-1] == '\n' && value_end[-2] == '\r';
+    if (crlf) value_end -= 2;
+    const auto key_bytes = static_cast<size_t>(key_end - line);
+    const auto bytes = static_cast<size_t>(value_end - line);
+    // UTF-8 never makes more units than it has bytes; one more for the LF.
+    char16_t* room = table.EntryRoom(bytes + 3);
+    size_t key_len, value_len;
+    if (shape.ascii_key && !space) {
+        // One decoding for the line: the key's units are its bytes, and the
+        // "=" lands just after them, where the key's NUL goes.
+        key_len = key_bytes;
+        value_len = Utf8ToUtf16(line, bytes, room, bytes) - key_len - 1;
+    } else {
+        key_len = Utf8ToUtf16(line, key_bytes, room, key_bytes);
+        const auto value_bytes = static_cast<size_t>(value_end - value);
+        value_len = Utf8ToUtf16(value, value_bytes, room + key_len + 1, value_bytes);
+    }
+    if (crlf) room[key_len + 1 + value_len++] = u'\n';
+    table.AddWritten(room, key_len, value_len);
+}
+
+// A line of one read without a NUL but with a backslash: decoded whole into
+// its place in the table, then split (escapes replaced) there.
+void AddLineInPlace(const char* line, size_t bytes, StringTable& table) {
+    // Two more units: the NULs of a key that takes the whole line.
+    char16_t* room = table.EntryRoom(bytes + 2);
+    const size_t units = Utf8TextToUtf16(line, bytes, room);
+    StringTable::Entry e;
+    if (!SplitEntry(room, units, e)) return;
+    // The value, when there is one, starts just after the "=" that ends the key.
+    table.AddWritten(const_cast<char16_t*>(e.key.data()), e.key.size(), e.value.size());
+}
+
+// Any other line: decoded whole, then read and split as the block loop does.
+class GeneralLines {
+public:
+    void Load(const char* line, size_t bytes, StringTable& table) {
+        if (bytes > cap_) {
+            cap_ = bytes;
+            buf_.reset(new char16_t[cap_]);
+        }
+        const size_t units = Utf8TextToUtf16(line, bytes, buf_.get());
+        LineReader reader(buf_.get(), buf_.get() + units);
+        char16_t* piece;
+        size_t len;
+        while (reader.Next(piece, len)) {
+            StringTable::Entry e;
+            if (SplitEntry(piece, len, e)) table.Add(e.key, e.value);
+        }
+    }
+
+private:
+    std::unique_ptr<char16_t[]> buf_;
+    size_t cap_ = 0;
+};
+
+bool HasNul(const char* p, size_t bytes) {
+    return std::memchr(p, 0, bytes) != nullptr;
+}
+
+// After this much text an empty table is sized for the whole of it, as the
+// block loop does after its first block.
+constexpr size_t kSizingBytes = 32 * 1024;
+
+}  // namespace
+
+void LoadUtf8Text(const char* begin, const char* end, StringTable& table) {
+    GeneralLines general;
+    bool sized = table.size() != 0;
+    for (const char* p = begin; p < end;) {
+        const LineShape shape = ScanLine(p, end);
+        const auto bytes = static_cast<size_t>(shape.end - p);
+        // A line of at most kMaxReadUnits bytes is one read: it has no more units.
+        const bool one_read = bytes <= kMaxReadUnits;
+        const bool space_opens = shape.eq == p + 1 && *p == ' ';
+        if (!shape.eq || shape.eq == p) {
+            // No entry (escapes make no "="), unless the line is longer than
+            // one read: a later read may make one.
+            if (!one_read) general.Load(p, bytes, table);
+        } else if (shape.plain && one_read && !space_opens) {
+            AddPlainEntry(p, shape, table);
+        } else if (one_read && !HasNul(p, bytes)) {
+            AddLineInPlace(p, bytes, table);
+        } else {
+            general.Load(p, bytes, table);
+        }
+        p = shape.end;
+        if (!sized && static_cast<size_t>(p - begin) >= kSizingBytes) {
+            table.ReserveFor(static_cast<size_t>(p - begin), static_cast<size_t>(end - begin));
+            sized = true;
+        }
+    }
+}
+
+}  // namespace qx
