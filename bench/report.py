@@ -297,6 +297,10 @@ def index_table(r):
         for variant, load, label in INDEXES:
             t[label] = [per_call(r, "Table_%s_%s/%d%s" % (kind, variant, n, load)) for n in SIZES]
             rows.append(("%s, %s" % (what, label),) + tuple(fmt_time(x) for x in t[label]))
+        if kind != "Insert":
+            locked = [per_call(r, "Table_%s_RobinLocked/%d" % (kind, n)) for n in SIZES]
+            rows.append(("%s, robin_map, load 50 %%, under a reader lock" % what,) + tuple(
+                fmt_time(x) for x in locked))
         if kind == "Insert":
             floor = [per_call(r, "Table_Insert_ArenaOnly/%d" % n) for n in SIZES]
             rows.append(("%s, the arena alone (no index)" % what,) + tuple(fmt_time(x) for x in floor))

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 
 #include "alloc_count.h"
 #include "bench_api.h"
@@ -119,6 +120,19 @@ public:
 private:
     qx::Arena arena_;
     size_t size_ = 0;
+};
+
+// What robin_map would need in the library, where one thread adds while
+// others look up: an insert may move entries between buckets or replace the
+// buckets, so every lookup takes a shared lock (uncontended here).
+struct Locked {
+    const RobinTable& table;
+    mutable std::shared_mutex mutex;
+    std::optional<WView> Find(WView key) const {
+        std::shared_lock<std::shared_mutex> hold(mutex);
+        return table.Find(key);
+    }
+    size_t size() const { return table.size(); }
 };
 
 // As a load does: the first entries, then room for the rest foretold from them.
@@ -242,6 +256,16 @@ void Table_FindAll_Robin(benchmark::State& state) {
     const Sized& d = Data(state.range(0));
     FindKeys(state, *d.robin.at(static_cast<int>(state.range(1))), d.all);
 }
+void Table_Find2k_RobinLocked(benchmark::State& state) {
+    const Sized& d = Data(state.range(0));
+    const Locked locked{*d.robin.at(50), {}};
+    FindKeys(state, locked, d.few);
+}
+void Table_FindAll_RobinLocked(benchmark::State& state) {
+    const Sized& d = Data(state.range(0));
+    const Locked locked{*d.robin.at(50), {}};
+    FindKeys(state, locked, d.all);
+}
 
 }  // namespace
 
@@ -261,5 +285,7 @@ BENCHMARK(Table_Find2k_Ours)->Apply(Sizes);
 BENCHMARK(Table_Find2k_Robin)->Apply(SizesAndLoads);
 BENCHMARK(Table_FindAll_Ours)->Apply(Sizes);
 BENCHMARK(Table_FindAll_Robin)->Apply(SizesAndLoads);
+BENCHMARK(Table_Find2k_RobinLocked)->Apply(Sizes);
+BENCHMARK(Table_FindAll_RobinLocked)->Apply(Sizes);
 
 BENCHMARK_MAIN();
