@@ -424,7 +424,9 @@ def main():
             print()
     if not printed:
         sys.exit("no results in %s" % results)
-    draw(results, printed)
+    # A run of programs without a scaling benchmark (table, direct, ...) has no curve to draw.
+    if any(scaling(r) for _, r in printed):
+        draw(results, printed)
 
 
 if __name__ == "__main__":
