@@ -4,9 +4,11 @@
 // stored-hash match, take their large blocks from the same allocator and are
 // sized from the entry count at the same point, so only the index differs.
 // Measured: inserting every entry of the 2,000-, 20,000- and 200,000-entry
-// files (time per entry; also the arena alone, the floor), finding the 2,000-entry file's keys and
-// every key in a fixed random order (time per key), and the heap each index holds. robin_map runs
-// at its own default load (50 %) and at the table's (70 %).
+// files (time per entry; also the arena alone, the floor), finding the
+// 2,000-entry file's keys and every key in a fixed random order (time per
+// key), and the heap each index holds. robin_map runs at its own default
+// load (50 %) and at the table's (70 %), and once with the reader lock the
+// library would need around it.
 #include <tsl/robin_map.h>
 
 #include <cstring>
@@ -47,7 +49,8 @@ struct KeyHash {
 // compared first by robin_map itself).
 struct KeyEqual {
     bool operator()(WView a, WView b) const {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * 2) == 0;
+        return a.size() == b.size() &&
+               std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
     }
 };
 
