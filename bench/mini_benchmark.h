@@ -2,7 +2,7 @@
 // where the real library is not available (the mingw-w64 cross build run
 // under Wine). Same names and the same JSON output, so one report script
 // reads both: the State loop with PauseTiming/ResumeTiming, plain counters,
-// BENCHMARK registration with Arg/Args/Unit/Iterations/MinTime, and the
+// BENCHMARK registration with Arg/Args/Apply/Unit/Iterations/MinTime, and the
 // --benchmark_filter/_repetitions/_min_time/_out/_out_format/
 // _report_aggregates_only/_enable_random_interleaving flags.
 #pragma once
@@ -112,6 +112,10 @@ public:
     }
     Benchmark* Args(const std::vector<int64_t>& a) {
         args_.push_back(a);
+        return this;
+    }
+    Benchmark* Apply(void (*fn)(Benchmark*)) {
+        fn(this);
         return this;
     }
     Benchmark* Unit(TimeUnit u) {

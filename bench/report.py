@@ -6,7 +6,8 @@ scaling.svg in RESULTS_DIR) when matplotlib is there.
 
 Usage: report.py RESULTS_DIR
 RESULTS_DIR holds <platform>-<program>.json as bench/run.sh writes them
-(platform: linux or wine; program: load, lookup, direct, match, fresh). Each
+(platform: linux or wine; program: load, lookup, direct, match, fresh, threads,
+table). Each
 figure is the median over the repetitions when there were several.
 """
 import json
@@ -23,7 +24,7 @@ def load(results, platform):
     """name -> {"ns": median time per iteration, counters...}"""
     runs = {}
     medians = {}
-    for program in ("load", "lookup", "direct", "match", "fresh", "threads"):
+    for program in ("load", "lookup", "direct", "match", "fresh", "threads", "table"):
         path = os.path.join(results, "%s-%s.json" % (platform, program))
         if not os.path.exists(path):
             continue
@@ -282,6 +283,38 @@ def scaling(r):
     return rows
 
 
+# The table's own index against robin_map on the same arena and hash: name
+# suffix after the size, and the label.
+INDEXES = (("Ours", "", "ours"), ("Robin", "/50", "robin_map, load 50 %"),
+           ("Robin", "/70", "robin_map, load 70 %"))
+
+
+def index_table(r):
+    rows = []
+    for kind, what in (("Insert", "insert, per entry"), ("Find2k", "find, the 2,000-entry file's keys"),
+                       ("FindAll", "find, every key")):
+        t = {}
+        for variant, load, label in INDEXES:
+            t[label] = [per_call(r, "Table_%s_%s/%d%s" % (kind, variant, n, load)) for n in SIZES]
+            rows.append(("%s, %s" % (what, label),) + tuple(fmt_time(x) for x in t[label]))
+        if kind != "Insert":
+            locked = [per_call(r, "Table_%s_RobinLocked/%d" % (kind, n)) for n in SIZES]
+            rows.append(("%s, robin_map, load 50 %%, under a reader lock" % what,) + tuple(
+                fmt_time(x) for x in locked))
+        if kind == "Insert":
+            floor = [per_call(r, "Table_Insert_ArenaOnly/%d" % n) for n in SIZES]
+            rows.append(("%s, the arena alone (no index)" % what,) + tuple(fmt_time(x) for x in floor))
+        for _, _, label in INDEXES[1:]:
+            rows.append(("%s, ours against %s" % (what, label),) + tuple(
+                "%.2f x" % (a / b) if a and b else "n/a" for a, b in zip(t["ours"], t[label])))
+    for variant, load, label in INDEXES:
+        b = [r.get("Table_Insert_%s/%d%s" % (variant, n, load)) for n in SIZES]
+        rows.append(("index heap, %s" % label,) + tuple(
+            "%.2f MB (%.0f B/entry)" % (x["index_bytes"] / 1e6, x["index_bytes_per_entry"])
+            if x else "n/a" for x in b))
+    return rows if any(x != "n/a" for row in rows for x in row[1:]) else []
+
+
 def draw(results, data):
     """Load and lookup time against the number of entries, log scales."""
     try:
@@ -380,13 +413,20 @@ def main():
         print(markdown(("measure", "ours", "reference", "ratio", "target", "met", "note"),
                        table(r, platform)))
         print()
+        ix = index_table(r)
+        if ix:
+            print("### The index: own table against robin_map\n")
+            print(markdown(("measure", "2,000 entries", "20,000 entries", "200,000 entries"), ix))
+            print()
         f = figures(r)
         if f:
             print(markdown(("load of the 20,000-entry file", "time", "per entry", "throughput"), f))
             print()
     if not printed:
         sys.exit("no results in %s" % results)
-    draw(results, printed)
+    # A run of programs without a scaling benchmark (table, direct, ...) has no curve to draw.
+    if any(scaling(r) for _, r in printed):
+        draw(results, printed)
 
 
 if __name__ == "__main__":

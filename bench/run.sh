@@ -4,7 +4,7 @@
 #
 #   bench/run.sh [linux|windows|all]      (default: all)
 #
-# Environment: PROGRAMS (default "load lookup direct match fresh threads"), REPS (repetitions, default 5), MIN_TIME
+# Environment: PROGRAMS (default "load lookup direct match fresh threads table"), REPS (repetitions, default 5), MIN_TIME
 # (seconds per repetition, default 0.5), ROUNDS (fresh-process loads per variant and size, default 11),
 # JOBS (build jobs, default 6), OUT (results folder, default build/bench-results), PYTHON (the
 # interpreter for the report; default: the first of python3 and /usr/bin/python3 that has matplotlib).
@@ -14,10 +14,14 @@ WHICH=${1:-all}
 REPS=${REPS:-5}
 MIN_TIME=${MIN_TIME:-0.5}
 OUT=${OUT:-$ROOT/build/bench-results}
-PROGRAMS=${PROGRAMS:-"load lookup direct match fresh threads"}
+PROGRAMS=${PROGRAMS:-"load lookup direct match fresh threads table"}
 ROUNDS=${ROUNDS:-11}
 JOBS=${JOBS:-6}
 mkdir -p "$OUT"
+# The table program compares the index with robin_map's; without the
+# package it is not built, and skipped below.
+. "$ROOT/scripts/deps.sh"
+need_packages /usr/include/tsl/robin_map.h:robin-map-dev || true
 if [ -z "${PYTHON:-}" ]; then
   PYTHON=python3
   # The figure needs Debian's python3-matplotlib, which another python3 on the path may not see.
@@ -53,6 +57,7 @@ if [ "$WHICH" = all ] || [ "$WHICH" = linux ]; then
         "$BUILD/bench/qxres_bench_fresh" >"$OUT/linux-fresh.txt"
       continue
     fi
+    if [ ! -x "$BUILD/bench/qxres_bench_$p" ]; then echo "(not built)"; continue; fi
     # shellcheck disable=SC2046
     "$BUILD/bench/qxres_bench_$p" $(flags linux "$p") >"$OUT/linux-$p.txt"
   done
@@ -66,6 +71,7 @@ if [ "$WHICH" = all ] || [ "$WHICH" = windows ]; then
   for p in $PROGRAMS; do
     echo "== wine: $p"
     exe=$(find "$BUILD" -name "qxres_bench_$p.exe" | head -n 1)
+    if [ -z "$exe" ]; then echo "(not built)"; continue; fi
     if [ "$p" = fresh ]; then
       (cd "$(dirname "$exe")" && python3 "$ROOT/bench/fresh_run.py" "$OUT/wine-fresh.json" \
         "$ROUNDS" "$ROOT/cmake/wine-run.sh" ./qxres_bench_fresh.exe >"$OUT/wine-fresh.txt")
