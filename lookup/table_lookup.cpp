@@ -9,7 +9,7 @@ namespace qx {
 int32_t TableLookup(const StringTable& table, const TitleRoom& titles, const char16_t* key,
                     char16_t* buffer, uint32_t count) {
     if (!key) return kNullArgument;
-    const std::optional<WView> value = table.Find(WView(key));
+    const std::optional<WView> value = table.Find(WView(key, WLen(key)));
     if (!value) return kKeyNotFound;
     // The first size test is made against the key's own value, also for titles.
     if (count < value->size()) return kBufferTooSmall;
@@ -34,7 +34,7 @@ int32_t TableLookup(const StringTable& table, const TitleRoom& titles, const cha
 const char16_t* TableLookupByKey(const StringTable& table, const TitleRoom& titles,
                                  const char16_t* key, bool key_when_absent) {
     if (!key) return nullptr;
-    const std::optional<WView> value = table.Find(WView(key));
+    const std::optional<WView> value = table.Find(WView(key, WLen(key)));
     if (!value) return key_when_absent ? key : nullptr;
     if (IsTitleKey(key) && table.Contains(kProductName)) {
         TitleText& title = titles();

@@ -11,12 +11,10 @@ namespace qx {
 
 using WView = std::u16string_view;
 
-// Number of 16-bit units before the first NUL.
-inline size_t WLen(const char16_t* s) {
-    const char16_t* p = s;
-    while (*p) ++p;
-    return static_cast<size_t>(p - s);
-}
+// Number of 16-bit units before the first NUL. Eight units at a time where
+// the machine has SSE2: the loads are aligned to 16 bytes, so they never
+// reach into a page the string does not touch.
+size_t WLen(const char16_t* s);
 
 // Number of 16-bit units before the first NUL among the first `limit` units
 // of `s` (no unit after them is read); `limit` when none of them is a NUL.

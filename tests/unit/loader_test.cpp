@@ -200,8 +200,8 @@ TEST(Loader, LargeFilesLoadAsTheWholeTextReadsThem) {
                 if (r % 89 == 0) text += std::string("Z\0z=nul", 7);
                 // Now and then a line that opens with something other than a
                 // key: a space, "=", " =", a byte of another script...
-                static const char* const openers[] = {" ", "=", " =", "==", "\xED\x95\x9C",
-                                                      "\xE2", "\\", " \xC3\xA9"};
+                static const char* const openers[] = {
+                    " ", "=", " =", "==", "\xED\x95\x9C", "\xE2", "\\", " \xC3\xA9"};
                 if (r % 7 == 3) text += openers[(r >> 8) % (sizeof openers / sizeof openers[0])];
                 text += key;
                 if (r % 13) text += "=";

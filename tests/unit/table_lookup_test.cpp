@@ -1,9 +1,12 @@
 // GetResource, GetResourceByKey(EX) and the composed titles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "api/controller.h"
+#include "unit/guard_page.h"
 #include "unit/support.h"
 
 namespace {
@@ -118,3 +121,24 @@ TEST(GetResourceByKey, EmptyTableGivesKeysBackAndNulls) {
 }
 
 }  // namespace
+
+// Keys are measured eight units at a time from aligned blocks: every length
+// at every place in a block ends at the string's own NUL, not at a zero
+// before it, and a string ending flush against an unreadable page is read
+// without a fault.
+TEST(WideLength, EveryLengthAtEveryPlaceAndAgainstAGuardPage) {
+    alignas(16) char16_t block[96];
+    for (size_t place = 0; place < 16; ++place) {
+        for (size_t len = 0; len <= 40; ++len) {
+            std::fill(std::begin(block), std::end(block), u'x');
+            std::fill(block, block + place, u'\0');  // zeros before the string
+            std::fill(block + place, block + place + len, u'a');
+            block[place + len] = u'\0';
+            EXPECT_EQ(qx::WLen(block + place), len) << "place " << place << " len " << len;
+        }
+    }
+    for (size_t len = 0; len <= 40; ++len) {
+        const qxtest::GuardedUnits guarded(std::u16string(len, u'k') + u'\0');
+        EXPECT_EQ(qx::WLen(guarded.data()), len);
+    }
+}
