@@ -3,6 +3,7 @@
 // (WcscmpAllLang) give the same units on both builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,3 +225,60 @@ TEST(Utf16ToUtf8, RunsOfEveryLengthAndShortRoom) {
 }
 
 }  // namespace
+
+// The unchecked decoding takes ASCII sixteen bytes at a time and mixed text
+// a window of up to twelve bytes at a time; the checked one (room for fewer
+// units than bytes) goes character by character. Long random texts of every
+// kind of form, ill-formed ones included, must come out of both alike, in
+// plain and in text mode.
+TEST(ValueDecoding, BulkDecodingAgreesWithTheCharacterByCharacterPath) {
+    std::vector<std::string> pieces = {"a",
+                                       " ",
+                                       "ABCDEFGHIJKLMNOPQRS",
+                                       "\xEA\xB0\x80",
+                                       "\xED\x95\x9C",
+                                       "\xE3\x81\x82",
+                                       "\xD0\x96",
+                                       "\xC3\xA9",
+                                       "\xF0\x9F\x98\x80",
+                                       "\r",
+                                       "\r\n",
+                                       "\n",
+                                       "\x1A",
+                                       "\t"};
+    for (const IllFormed& c : kIllFormed) pieces.push_back(c.bytes);
+    uint64_t seed = 0x2545F4914F6CDD1DULL;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string in;
+        while (in.size() < 600) in += pieces[next() % pieces.size()];
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto decode = [](const std::string& bytes, size_t room) {
+            std::vector<char16_t> out(bytes.size() + 16);
+            const size_t n = qx::Utf8ToUtf16(bytes.data(), bytes.size(), out.data(), room);
+            out.resize(std::min(n, room));
+            return std::make_pair(n, out);
+        };
+        const auto bulk = decode(in, in.size());
+        const auto one_by_one = decode(in, in.size() - 1);
+        ASSERT_EQ(bulk.first, one_by_one.first);
+        EXPECT_TRUE(
+            std::equal(one_by_one.second.begin(), one_by_one.second.end(), bulk.second.begin()));
+
+        // Text mode: CR LF as LF, the text ending at its first U+001A.
+        const std::string upto = in.substr(0, in.find('\x1A'));
+        std::string text;
+        for (size_t i = 0; i < upto.size(); ++i)
+            if (!(upto[i] == '\r' && i + 1 < upto.size() && upto[i + 1] == '\n')) text += upto[i];
+        std::vector<char16_t> units(in.size() + 16);
+        const size_t n = qx::Utf8TextToUtf16(in.data(), in.size(), units.data());
+        const auto want = decode(text, text.size());
+        ASSERT_EQ(n, want.first);
+        EXPECT_TRUE(std::equal(want.second.begin(), want.second.end(), units.begin()));
+    }
+}
