@@ -93,43 +93,39 @@ public:
         if (i < text.size()) a |= uint64_t{1} << (text[i] & 63);
         return a | b;
     }
-    // UnitSet of a NUL-terminated text, measuring it on the way, in steps
-    // that can be taken while the cache waits on memory.
+    // UnitSet of a NUL-terminated text, in steps that can be taken while
+    // the cache waits on memory.
     class TextScan {
     public:
-        explicit TextScan(const char16_t* text) : text_(text), p_(text) {}
-        // Reads at most `units` more units (four a round); false once the
-        // NUL was reached.
-        bool Step(size_t units) {
-            for (size_t read = 0; !done_ && read < units; read += 4, p_ += 4) {
-                if (!p_[0]) return Finish(0);
-                a_ |= uint64_t{1} << (p_[0] & 63);
-                if (!p_[1]) return Finish(1);
-                b_ |= uint64_t{1} << (p_[1] & 63);
-                if (!p_[2]) return Finish(2);
-                c_ |= uint64_t{1} << (p_[2] & 63);
-                if (!p_[3]) return Finish(3);
-                d_ |= uint64_t{1} << (p_[3] & 63);
+        explicit TextScan(const char16_t* text) : text_(text) {}
+        // Folds at most `units` more units into the set; the first step
+        // measures the text.
+        void Step(size_t units) {
+            if (len_ == kUnmeasured) len_ = WLen(text_);
+            const char16_t* p = text_ + done_;
+            const size_t n = len_ - done_ < units ? len_ - done_ : units;
+            uint64_t a = 0, b = 0, c = 0, d = 0;
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                a |= uint64_t{1} << (p[i] & 63);
+                b |= uint64_t{1} << (p[i + 1] & 63);
+                c |= uint64_t{1} << (p[i + 2] & 63);
+                d |= uint64_t{1} << (p[i + 3] & 63);
             }
-            return !done_;
+            for (; i < n; ++i) a |= uint64_t{1} << (p[i] & 63);
+            set_ |= a | b | c | d;
+            done_ += n;
         }
-        void Finish() {
-            while (Step(1024)) {
-            }
-        }
-        size_t size() const { return static_cast<size_t>(p_ - text_); }  // once finished
-        uint64_t units() const { return a_ | b_ | c_ | d_; }
+        void Finish() { Step(SIZE_MAX); }
+        size_t size() const { return len_; }     // once finished
+        uint64_t units() const { return set_; }  // once finished
 
     private:
-        bool Finish(size_t last) {
-            p_ += last;
-            done_ = true;
-            return false;
-        }
+        static constexpr size_t kUnmeasured = SIZE_MAX;
         const char16_t* text_;
-        const char16_t* p_;
-        uint64_t a_ = 0, b_ = 0, c_ = 0, d_ = 0;
-        bool done_ = false;
+        size_t len_ = kUnmeasured;
+        size_t done_ = 0;
+        uint64_t set_ = 0;
     };
 
     AllLanguageCache() = default;

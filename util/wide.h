@@ -17,12 +17,10 @@ using WView = std::u16string_view;
 size_t WLen(const char16_t* s);
 
 // Number of 16-bit units before the first NUL among the first `limit` units
-// of `s` (no unit after them is read); `limit` when none of them is a NUL.
-inline size_t WLenWithin(const char16_t* s, size_t limit) {
-    size_t n = 0;
-    while (n < limit && s[n]) ++n;
-    return n;
-}
+// of `s`; `limit` when none of them is a NUL. As WLen, by aligned 16-byte
+// blocks: nothing past the block that holds the last unit looked at is read,
+// so no page the units do not reach.
+size_t WLenWithin(const char16_t* s, size_t limit);
 
 // Case-sensitive search for the first occurrence of `find` in `s`; null when
 // absent. An empty `find` is found at the start of `s`.

@@ -140,5 +140,15 @@ TEST(WideLength, EveryLengthAtEveryPlaceAndAgainstAGuardPage) {
     for (size_t len = 0; len <= 40; ++len) {
         const qxtest::GuardedUnits guarded(std::u16string(len, u'k') + u'\0');
         EXPECT_EQ(qx::WLen(guarded.data()), len);
+        // Bounded: the limit, or the NUL when it comes first, and never a
+        // unit past the limit even without a NUL before the unreadable page.
+        const qxtest::GuardedUnits bare(std::u16string(len + 1, u'k'));
+        for (size_t limit = 0; limit <= len + 1; ++limit) {
+            EXPECT_EQ(qx::WLenWithin(guarded.data(), limit), std::min(len, limit));
+            EXPECT_EQ(qx::WLenWithin(bare.data(), limit), limit);
+        }
+        block[0] = u'a';
+        block[1] = u'\0';
+        EXPECT_EQ(qx::WLenWithin(block, len), std::min<size_t>(1, len));
     }
 }
