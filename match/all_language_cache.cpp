@@ -82,7 +82,9 @@ void AllLanguageCache::Publish(WView key, const Read& read) {
         else if (read.Has(lang))
             units += read.Get(lang).size() + 1;
     }
-    blocks_.reserve(blocks_.size() + 1);
+    // Room first, so the push below cannot throw; grown by doubling, not by
+    // one, or every new key would copy the whole list.
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(blocks_.size() * 2 + 16);
     std::unique_ptr<Values, FreeBlock> block(
         new (::operator new(sizeof(Values) + units * sizeof(char16_t))) Values());
     auto* out = const_cast<char16_t*>(block->units());
