@@ -32,66 +32,87 @@ bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
     return found;
 }
 
-// Paths are compared by hash and length first: kept files often share a long
-// folder and differ only near the end.
+// Paths are compared by hash and length first. Kept files often share a long
+// folder and differ only near the end: the hash takes the last units alone.
 uint64_t HashPath(const char16_t* path, size_t& n) {
-    uint64_t h = 14695981039346656037ull;
-    const char16_t* p = path;
-    for (; *p; ++p) h = (h ^ static_cast<uint16_t>(*p)) * 1099511628211ull;
-    n = static_cast<size_t>(p - path);
+    constexpr size_t kTailUnits = 16;
+    n = WLen(path);
+    uint64_t h = 14695981039346656037ull ^ n;
+    for (size_t i = n > kTailUnits ? n - kTailUnits : 0; i < n; ++i)
+        h = (h ^ static_cast<uint16_t>(path[i])) * 1099511628211ull;
     return h;
+}
+
+// A key as the kept sections store it: byte for byte first, the usual case.
+bool SameKey(const char* a, size_t an, const char* b, size_t bn) {
+    return an == bn && (std::memcmp(a, b, an) == 0 || EqualFoldAscii(a, an, b, bn));
 }
 
 }  // namespace
 
-// An entry of a kept section: offsets into Section::bytes.
-struct Entry {
-    uint32_t key, key_len, value, value_len;
-    bool has_value;
-};
-
 struct ProfileService::Section {
-    std::string bytes;            // the section's body only
-    std::vector<Entry> entries;   // in file order
-    std::vector<uint32_t> slots;  // open addressing: entry index + 1, 0 empty
+    // One slot per distinct key, the first line of each: the stored hash and
+    // the offsets together, so a probe reads one slot and then the text.
+    struct Slot {
+        uint32_t tag;  // the key's hash with its low bit set; 0: free
+        uint32_t key, key_len, value, value_len;
+        bool has_value;
+    };
+    std::string bytes;        // the section's body only
+    std::vector<Slot> slots;  // open addressing, at most half of them in use
+    size_t mask = 0;          // slots.size() - 1, once built
 
     void Build(const char* body, const char* body_end) {
         bytes.assign(body, static_cast<size_t>(body_end - body));
-        entries.clear();
         const char* base = bytes.data();
-        ForEachLine(base, base + bytes.size(), [&](const Line& l, const char*) {
-            KeyLine k;
-            if (SplitKeyLine(l, k))
-                entries.push_back({static_cast<uint32_t>(k.key.p - base),
-                                   static_cast<uint32_t>(k.key.n),
-                                   static_cast<uint32_t>(k.value.p - base),
-                                   static_cast<uint32_t>(k.value.n), k.has_value});
+        size_t lines = 0;
+        ForEachLine(base, base + bytes.size(), [&](const Line&, const char*) {
+            ++lines;
             return true;
         });
         size_t cap = 16;
-        while (cap < entries.size() * 2) cap <<= 1;
-        slots.assign(cap, 0);
-        for (uint32_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            for (size_t s = HashFold(base + e.key, e.key_len) & (cap - 1);;
-                 s = (s + 1) & (cap - 1)) {
-                if (!slots[s]) {
-                    slots[s] = i + 1;
+        while (cap < lines * 2) cap <<= 1;
+        slots.assign(cap, Slot{});
+        mask = cap - 1;
+        ForEachLine(base, base + bytes.size(), [&](const Line& l, const char*) {
+            KeyLine k;
+            if (!SplitKeyLine(l, k)) return true;
+            const uint32_t h = HashFold(k.key.p, k.key.n);
+            for (size_t s = h & mask;; s = (s + 1) & mask) {
+                Slot& o = slots[s];
+                if (!o.tag) {
+                    o = {h | 1u,
+                         static_cast<uint32_t>(k.key.p - base),
+                         static_cast<uint32_t>(k.key.n),
+                         static_cast<uint32_t>(k.value.p - base),
+                         static_cast<uint32_t>(k.value.n),
+                         k.has_value};
                     break;
                 }
-                const Entry& o = entries[slots[s] - 1];
-                if (EqualFoldAscii(base + o.key, o.key_len, base + e.key, e.key_len))
+                if (o.tag == (h | 1u) && SameKey(base + o.key, o.key_len, k.key.p, k.key.n))
                     break;  // first wins
             }
-        }
+            return true;
+        });
     }
 
-    bool Find(Span key, KeyLine& hit) const {
+    // Asks the memory for the slot where a probe for `hash` starts.
+    void Prefetch(uint32_t hash) const {
+#if defined(__GNUC__)
+        // (The stored mask, not slots.size(): g++ 12 drops the prefetch of the latter.)
+        if (!slots.empty()) __builtin_prefetch(slots.data() + (hash & mask));
+#else
+        (void)hash;
+#endif
+    }
+
+    bool Find(Span key, uint32_t hash, KeyLine& hit) const {
+        if (slots.empty()) return false;
         const char* base = bytes.data();
-        const size_t mask = slots.size() - 1;
-        for (size_t s = HashFold(key.p, key.n) & mask; slots[s]; s = (s + 1) & mask) {
-            const Entry& e = entries[slots[s] - 1];
-            if (EqualFoldAscii(base + e.key, e.key_len, key.p, key.n)) {
+        const uint32_t tag = hash | 1u;
+        for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
+            const Slot& e = slots[s];
+            if (e.tag == tag && SameKey(base + e.key, e.key_len, key.p, key.n)) {
                 hit = {{base + e.key, e.key_len}, {base + e.value, e.value_len}, e.has_value};
                 return true;
             }
@@ -109,6 +130,14 @@ struct ProfileService::Cached {
     bool found = false;  // the file held the section
     uint64_t used = 0;
 };
+
+ProfileService::Key::Key(const char* key) {
+    const Span k = TrimName(key);
+    p_ = k.p;
+    n_ = k.n;
+    hash_ = HashFold(k.p, k.n);
+    usable_ = UsableKey(k);
+}
 
 ProfileService::ProfileService() = default;
 ProfileService::~ProfileService() = default;
@@ -132,7 +161,8 @@ struct ProfileService::Request {
     size_t path_len;
     uint64_t path_hash;
     Span section;
-    Span key;
+    const Key& key;
+    Span key_name() const { return {key.p_, key.n_}; }
 };
 
 ProfileService::Cached* ProfileService::FindCached(const Request& r) {
@@ -176,7 +206,7 @@ bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, b
     const size_t size = bytes_.size() - skip;
     // A file changed too lately cannot be kept whatever the read finds, so the
     // read looks for the key alone and stops there.
-    if (!keepable) return FindKey(data, size, r.section, r.key, hit);
+    if (!keepable) return FindKey(data, size, r.section, r.key_name(), hit);
     const char *body, *body_end;
     const bool found = FindSection(data, size, r.section, body, body_end);
 
@@ -184,7 +214,7 @@ bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, b
     // still changes the status-change time, which the stamp compares too.)
     FileStamp after;
     const bool clean = StatFile(r.path, after) && after == before;
-    if (!clean) return found && ScanBody(body, body_end, r.key, hit);
+    if (!clean) return found && ScanBody(body, body_end, r.key_name(), hit);
 
     Cached& kept = SlotFor(r, slot);
     kept.stamp = FileStamp{};  // invalid until rebuilt: a failed build never serves
@@ -192,22 +222,24 @@ bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, b
     kept.used = ++clock_;
     if (found) kept.data.Build(body, body_end);
     kept.stamp = before;
-    return found && kept.data.Find(r.key, hit);
+    return found && r.key.usable_ && kept.data.Find(r.key_name(), r.key.hash_, hit);
 }
 
-FileResult ProfileService::Lookup(const char16_t* path, const char* section, const char* key,
+FileResult ProfileService::Lookup(const char16_t* path, const char* section, const Key& key,
                                   KeyLine& hit, bool& found_key) {
     found_key = false;
-    Request r{path, 0, 0, TrimName(section), TrimName(key)};
+    Request r{path, 0, 0, TrimName(section), key};
+    r.path_hash = HashPath(path, r.path_len);
+    Cached* slot = FindCached(r);
+    // The probe's slot comes from memory while the system checks the file.
+    if (slot && slot->found) slot->data.Prefetch(key.hash_);
     FileStamp before;
     const FileResult queried = QueryFile(path, before);
     if (queried != FileResult::kOk) return queried;
-    r.path_hash = HashPath(path, r.path_len);
-    Cached* slot = FindCached(r);
     if (slot && slot->stamp == before) {
         ++stats_.cache_hits;
         slot->used = ++clock_;
-        found_key = slot->found && slot->data.Find(r.key, hit);
+        found_key = slot->found && key.usable_ && slot->data.Find(r.key_name(), key.hash_, hit);
         return FileResult::kOk;
     }
     const bool keepable = Keepable(before);  // judged by the time before the read
@@ -217,6 +249,22 @@ FileResult ProfileService::Lookup(const char16_t* path, const char* section, con
     ++stats_.file_reads;
     found_key = AnswerFromRead(r, before, keepable, slot, hit);
     return FileResult::kOk;
+}
+
+ProfileService::Value ProfileService::Find(const char16_t* path, const char* section,
+                                           const Key& key, size_t cap) {
+    Value v;
+    char16_t resolved[kMaxPathUnits];
+    KeyLine hit;
+    bool found = false;
+    if (path && section && ResolveProfilePath(path, resolved))
+        v.file = Lookup(resolved, section, key, hit, found);
+    if (!found || !hit.has_value) return v;
+    const Span kept = ValueSpan(hit.value.p, hit.value.n, cap);
+    v.p = kept.p;
+    v.n = kept.n;
+    v.found = true;
+    return v;
 }
 
 size_t ProfileService::GetString(const char16_t* path, const char* section, const char* key,
@@ -229,13 +277,13 @@ size_t ProfileService::GetString(const char16_t* path, const char* section, cons
                                  const char* fallback, char* out, size_t cap, FileResult& file) {
     file = FileResult::kAbsent;
     if (!out || cap == 0) return 0;
-    char16_t resolved[kMaxPathUnits] = {};
-    KeyLine hit;
-    bool found = false;
-    if (path && section && key && ResolveProfilePath(path, resolved))
-        file = Lookup(resolved, section, key, hit, found);
-    if (!found || !hit.has_value) return CopyDefault(fallback, out, cap);
-    return CopyValue(hit.value.p, hit.value.n, out, cap);
+    if (!key) return CopyDefault(fallback, out, cap);
+    const Value v = Find(path, section, Key(key), cap);
+    file = v.file;
+    if (!v.found) return CopyDefault(fallback, out, cap);
+    std::memcpy(out, v.p, v.n);
+    out[v.n] = 0;
+    return v.n;
 }
 
 }  // namespace qx
