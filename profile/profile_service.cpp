@@ -8,6 +8,18 @@
 #include "util/utf.h"
 #include "util/wide.h"
 
+// A hint to the memory that an address will be read soon. As a volatile
+// instruction on x86: g++ takes __builtin_prefetch for free of effects and
+// drops it, with the loop around it, from a probe that only prefetches.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QXRES_PREFETCH(address) \
+    __asm__ volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(address)))
+#elif defined(__GNUC__)
+#define QXRES_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define QXRES_PREFETCH(address) ((void)(address))
+#endif
+
 namespace qx {
 
 using namespace platform;  // the file services
@@ -34,9 +46,8 @@ bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
 
 // Paths are compared by hash and length first. Kept files often share a long
 // folder and differ only near the end: the hash takes the last units alone.
-uint64_t HashPath(const char16_t* path, size_t& n) {
+uint64_t HashPath(const char16_t* path, size_t n) {
     constexpr size_t kTailUnits = 16;
-    n = WLen(path);
     uint64_t h = 14695981039346656037ull ^ n;
     for (size_t i = n > kTailUnits ? n - kTailUnits : 0; i < n; ++i)
         h = (h ^ static_cast<uint16_t>(path[i])) * 1099511628211ull;
@@ -51,20 +62,24 @@ bool SameKey(const char* a, size_t an, const char* b, size_t bn) {
 }  // namespace
 
 struct ProfileService::Section {
+    // Offsets into `bytes` are 32 bits: a longer section is never kept.
+    static constexpr size_t kMaxBytes = UINT32_MAX - 1;
+    static constexpr uint32_t kNoValue = UINT32_MAX;  // a key line without "="
+
     // One slot per distinct key, the first line of each: the stored hash and
-    // the offsets together, so a probe reads one slot and then the text.
+    // the offsets in 16 bytes, so a probe reads one cache line, then the text.
     struct Slot {
         uint32_t tag;  // the key's hash with its low bit set; 0: free
-        uint32_t key, key_len, value, value_len;
-        bool has_value;
+        uint32_t key, key_len;
+        uint32_t value;  // NUL-terminated in `bytes`; kNoValue
     };
-    std::string bytes;        // the section's body only
+    std::string bytes;        // the section's body only, each value NUL-terminated
     std::vector<Slot> slots;  // open addressing, at most half of them in use
     size_t mask = 0;          // slots.size() - 1, once built
 
     void Build(const char* body, const char* body_end) {
         bytes.assign(body, static_cast<size_t>(body_end - body));
-        const char* base = bytes.data();
+        char* base = &bytes[0];
         size_t lines = 0;
         ForEachLine(base, base + bytes.size(), [&](const Line&, const char*) {
             ++lines;
@@ -81,29 +96,38 @@ struct ProfileService::Section {
             for (size_t s = h & mask;; s = (s + 1) & mask) {
                 Slot& o = slots[s];
                 if (!o.tag) {
-                    o = {h | 1u,
-                         static_cast<uint32_t>(k.key.p - base),
+                    o = {h | 1u, static_cast<uint32_t>(k.key.p - base),
                          static_cast<uint32_t>(k.key.n),
-                         static_cast<uint32_t>(k.value.p - base),
-                         static_cast<uint32_t>(k.value.n),
-                         k.has_value};
+                         k.has_value ? static_cast<uint32_t>(k.value.p - base) : kNoValue};
                     break;
                 }
                 if (o.tag == (h | 1u) && SameKey(base + o.key, o.key_len, k.key.p, k.key.n))
                     break;  // first wins
             }
+            // The value's end becomes a NUL (a blank or the line's end before):
+            // the value is then read up to its first NUL, as it is given anyway.
+            if (k.has_value) base[k.value.p - base + k.value.n] = 0;
             return true;
         });
     }
 
     // Asks the memory for the slot where a probe for `hash` starts.
     void Prefetch(uint32_t hash) const {
-#if defined(__GNUC__)
-        // (The stored mask, not slots.size(): g++ 12 drops the prefetch of the latter.)
-        if (!slots.empty()) __builtin_prefetch(slots.data() + (hash & mask));
-#else
-        (void)hash;
-#endif
+        if (!slots.empty()) QXRES_PREFETCH(slots.data() + (hash & mask));
+    }
+
+    // Asks the memory for the text of the first slot whose hash is `hash`'s
+    // (the key line the probe will most likely compare): reads the slots.
+    void PrefetchText(uint32_t hash) const {
+        if (slots.empty()) return;
+        const uint32_t tag = hash | 1u;
+        for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
+            const Slot& e = slots[s];
+            if (e.tag != tag) continue;
+            QXRES_PREFETCH(bytes.data() + e.key);
+            if (e.value != kNoValue) QXRES_PREFETCH(bytes.data() + e.value);
+            return;
+        }
     }
 
     bool Find(Span key, uint32_t hash, KeyLine& hit) const {
@@ -113,7 +137,9 @@ struct ProfileService::Section {
         for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
             const Slot& e = slots[s];
             if (e.tag == tag && SameKey(base + e.key, e.key_len, key.p, key.n)) {
-                hit = {{base + e.key, e.key_len}, {base + e.value, e.value_len}, e.has_value};
+                const bool has_value = e.value != kNoValue;
+                const char* v = has_value ? base + e.value : base + e.key + e.key_len;
+                hit = {{base + e.key, e.key_len}, {v, has_value ? std::strlen(v) : 0}, has_value};
                 return true;
             }
         }
@@ -204,9 +230,11 @@ bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, b
     const size_t skip = StartsWithUtf8Mark(bytes_.data(), bytes_.size()) ? kUtf8MarkBytes : 0;
     const char* data = bytes_.data() + skip;
     const size_t size = bytes_.size() - skip;
-    // A file changed too lately cannot be kept whatever the read finds, so the
-    // read looks for the key alone and stops there.
-    if (!keepable) return FindKey(data, size, r.section, r.key_name(), hit);
+    // A file changed too lately (or too long for the kept offsets) cannot be
+    // kept whatever the read finds, so the read looks for the key alone and
+    // stops there.
+    if (!keepable || size > Section::kMaxBytes)
+        return FindKey(data, size, r.section, r.key_name(), hit);
     const char *body, *body_end;
     const bool found = FindSection(data, size, r.section, body, body_end);
 
@@ -225,14 +253,13 @@ bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, b
     return found && r.key.usable_ && kept.data.Find(r.key_name(), r.key.hash_, hit);
 }
 
-FileResult ProfileService::Lookup(const char16_t* path, const char* section, const Key& key,
-                                  KeyLine& hit, bool& found_key) {
+FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const char* section,
+                                  const Key& key, KeyLine& hit, bool& found_key) {
     found_key = false;
-    Request r{path, 0, 0, TrimName(section), key};
-    r.path_hash = HashPath(path, r.path_len);
+    Request r{path, path_len, HashPath(path, path_len), TrimName(section), key};
     Cached* slot = FindCached(r);
-    // The probe's slot comes from memory while the system checks the file.
-    if (slot && slot->found) slot->data.Prefetch(key.hash_);
+    // The key's line comes from memory while the system checks the file.
+    if (slot && slot->found) slot->data.PrefetchText(key.hash_);
     FileStamp before;
     const FileResult queried = QueryFile(path, before);
     if (queried != FileResult::kOk) return queried;
@@ -251,14 +278,20 @@ FileResult ProfileService::Lookup(const char16_t* path, const char* section, con
     return FileResult::kOk;
 }
 
+void ProfileService::Prefetch(const Key& key) const {
+    for (const auto& c : cache_)
+        if (c->found) c->data.Prefetch(key.hash_);
+}
+
 ProfileService::Value ProfileService::Find(const char16_t* path, const char* section,
                                            const Key& key, size_t cap) {
     Value v;
-    char16_t resolved[kMaxPathUnits];
+    char16_t room[kMaxPathUnits];
+    size_t units = 0;
+    const char16_t* resolved = path ? ResolveProfilePath(path, room, units) : nullptr;
     KeyLine hit;
     bool found = false;
-    if (path && section && ResolveProfilePath(path, resolved))
-        v.file = Lookup(resolved, section, key, hit, found);
+    if (resolved && section) v.file = Lookup(resolved, units, section, key, hit, found);
     if (!found || !hit.has_value) return v;
     const Span kept = ValueSpan(hit.value.p, hit.value.n, cap);
     v.p = kept.p;

@@ -72,6 +72,9 @@ public:
         platform::FileResult file = platform::FileResult::kAbsent;  // as GetString's
     };
     Value Find(const char16_t* path, const char* section, const Key& key, size_t cap);
+    // Asks the memory for where each kept section would look `key` up, so
+    // that a caller about to ask several files has them fetched at once.
+    void Prefetch(const Key& key) const;
 
     struct Stats {
         uint64_t file_reads = 0;  // times a file's bytes were read
@@ -87,8 +90,8 @@ private:
     struct Request;
     // The steps of one answer: the kept section of the file if it is still
     // current; else a read, and the section kept when it provably stays so.
-    platform::FileResult Lookup(const char16_t* path, const char* section, const Key& key,
-                                detail::KeyLine& hit, bool& found_key);
+    platform::FileResult Lookup(const char16_t* path, size_t path_len, const char* section,
+                                const Key& key, detail::KeyLine& hit, bool& found_key);
     Cached* FindCached(const Request& r);
     bool Keepable(const platform::FileStamp& before) const;
     bool AnswerFromRead(const Request& r, const platform::FileStamp& before, bool keepable,
