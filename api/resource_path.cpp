@@ -15,12 +15,14 @@ int32_t ResourcePathBuilder(const char16_t* folder, int32_t type, int32_t langua
         platform::PathAppend(out, LanguageCatalogue(QXRES_LANG_DEFAULT).file_name);
         return kOk;
     }
-    char16_t chosen[platform::kMaxPathUnits] = {};
-    if (folder[0])
-        std::memcpy(chosen, folder, (WLen(folder) + 1) * sizeof(char16_t));
-    else
-        DefaultFolderResolver(chosen, platform::kMaxPathUnits);
-    std::memcpy(out, chosen, sizeof chosen);
+    // The folder straight into `out`: this runs nine times in a
+    // cross-language pass. The default folder's resolver wants a cleared buffer.
+    if (folder[0]) {
+        std::memcpy(out, folder, (WLen(folder) + 1) * sizeof(char16_t));
+    } else {
+        std::memset(out, 0, platform::kMaxPathUnits * sizeof(char16_t));
+        DefaultFolderResolver(out, platform::kMaxPathUnits);
+    }
     platform::PathAppend(out, LanguageCatalogue(language).file_name);
     return kOk;
 }

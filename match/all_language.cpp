@@ -39,6 +39,7 @@ bool AllLanguagePass(const MatchSources& in, const char16_t* key, Test test) {
     platform::AnsiText narrow_key;
     const bool key_converted = narrow_key.Convert(key);
     const ProfileService::Key profile_key(key_converted ? narrow_key.c_str() : "");
+    in.profile.Prefetch(profile_key);
     AllLanguageCache::Read read;
     char16_t units[kProfileReadBytes];  // a value: at most one unit per byte read
     bool hit = false;

@@ -20,8 +20,9 @@ bool PathAppend(char16_t* path, const char16_t* name);
 bool IsBareName(const char16_t* path);
 
 // Where the system's profile service looks for a path without a folder
-// (Windows: the Windows directory; POSIX: the current directory): writes the
-// path to open into `out` (kMaxPathUnits). False when it cannot be formed.
-bool ResolveProfilePath(const char16_t* path, char16_t* out);
+// (Windows: the Windows directory; POSIX: the current directory): gives the
+// path to open, `path` itself or the one written into `room` (kMaxPathUnits),
+// and its length in `units`; null when it cannot be formed.
+const char16_t* ResolveProfilePath(const char16_t* path, char16_t* room, size_t& units);
 
 }  // namespace qx::platform
