@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/large_block.h"
 #include "platform/path.h"
 #include "profile/profile_rules.h"
 #include "util/utf.h"
@@ -62,7 +63,7 @@ bool SameKey(const char* a, size_t an, const char* b, size_t bn) {
 }  // namespace
 
 struct ProfileService::Section {
-    // Offsets into `bytes` are 32 bits: a longer section is never kept.
+    // Offsets into the text are 32 bits: a longer section is never kept.
     static constexpr size_t kMaxBytes = UINT32_MAX - 1;
     static constexpr uint32_t kNoValue = UINT32_MAX;  // a key line without "="
 
@@ -71,25 +72,44 @@ struct ProfileService::Section {
     struct Slot {
         uint32_t tag;  // the key's hash with its low bit set; 0: free
         uint32_t key, key_len;
-        uint32_t value;  // NUL-terminated in `bytes`; kNoValue
+        uint32_t value;  // NUL-terminated in the text; kNoValue
     };
-    std::string bytes;        // the section's body only, each value NUL-terminated
-    std::vector<Slot> slots;  // open addressing, at most half of them in use
-    size_t mask = 0;          // slots.size() - 1, once built
+
+    // The slots, then the section's body (each value NUL-terminated), in one
+    // block: on large pages where it fills them, since probes land at random.
+    void* block = nullptr;
+    size_t block_bytes = 0;
+    Slot* slots = nullptr;  // open addressing, at most half of them in use
+    size_t mask = 0;        // the number of slots - 1
+    const char* text = nullptr;
+
+    Section() = default;
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+    ~Section() { FreeLarge(block, block_bytes); }
 
     void Build(const char* body, const char* body_end) {
-        bytes.assign(body, static_cast<size_t>(body_end - body));
-        char* base = &bytes[0];
+        const size_t size = static_cast<size_t>(body_end - body);
         size_t lines = 0;
-        ForEachLine(base, base + bytes.size(), [&](const Line&, const char*) {
+        ForEachLine(body, body_end, [&](const Line&, const char*) {
             ++lines;
             return true;
         });
         size_t cap = 16;
         while (cap < lines * 2) cap <<= 1;
-        slots.assign(cap, Slot{});
+        const size_t need = LargeBlockBytes(cap * sizeof(Slot) + size + 1);
+        void* fresh = AllocateLarge(need);
+        FreeLarge(block, block_bytes);
+        block = fresh;
+        block_bytes = need;
+        slots = static_cast<Slot*>(block);
+        std::memset(slots, 0, cap * sizeof(Slot));
         mask = cap - 1;
-        ForEachLine(base, base + bytes.size(), [&](const Line& l, const char*) {
+        char* base = reinterpret_cast<char*>(slots + cap);
+        std::memcpy(base, body, size);
+        base[size] = 0;
+        text = base;
+        ForEachLine(base, base + size, [&](const Line& l, const char*) {
             KeyLine k;
             if (!SplitKeyLine(l, k)) return true;
             const uint32_t h = HashFold(k.key.p, k.key.n);
@@ -113,33 +133,32 @@ struct ProfileService::Section {
 
     // Asks the memory for the slot where a probe for `hash` starts.
     void Prefetch(uint32_t hash) const {
-        if (!slots.empty()) QXRES_PREFETCH(slots.data() + (hash & mask));
+        if (slots) QXRES_PREFETCH(slots + (hash & mask));
     }
 
     // Asks the memory for the text of the first slot whose hash is `hash`'s
     // (the key line the probe will most likely compare): reads the slots.
     void PrefetchText(uint32_t hash) const {
-        if (slots.empty()) return;
+        if (!slots) return;
         const uint32_t tag = hash | 1u;
         for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
             const Slot& e = slots[s];
             if (e.tag != tag) continue;
-            QXRES_PREFETCH(bytes.data() + e.key);
-            if (e.value != kNoValue) QXRES_PREFETCH(bytes.data() + e.value);
+            QXRES_PREFETCH(text + e.key);
+            if (e.value != kNoValue) QXRES_PREFETCH(text + e.value);
             return;
         }
     }
 
     bool Find(Span key, uint32_t hash, KeyLine& hit) const {
-        if (slots.empty()) return false;
-        const char* base = bytes.data();
+        if (!slots) return false;
         const uint32_t tag = hash | 1u;
         for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
             const Slot& e = slots[s];
-            if (e.tag == tag && SameKey(base + e.key, e.key_len, key.p, key.n)) {
+            if (e.tag == tag && SameKey(text + e.key, e.key_len, key.p, key.n)) {
                 const bool has_value = e.value != kNoValue;
-                const char* v = has_value ? base + e.value : base + e.key + e.key_len;
-                hit = {{base + e.key, e.key_len}, {v, has_value ? std::strlen(v) : 0}, has_value};
+                const char* v = has_value ? text + e.value : text + e.key + e.key_len;
+                hit = {{text + e.key, e.key_len}, {v, has_value ? std::strlen(v) : 0}, has_value};
                 return true;
             }
         }
@@ -279,6 +298,8 @@ FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const c
 }
 
 void ProfileService::Prefetch(const Key& key) const {
+    // The slots all at once, then the text their first match points to: two
+    // waits for memory in all, not two per file.
     for (const auto& c : cache_)
         if (c->found) c->data.Prefetch(key.hash_);
 }
