@@ -169,6 +169,7 @@ struct ProfileService::Section {
 struct ProfileService::Cached {
     std::u16string path;
     uint64_t path_hash = 0;
+    QueryPath query;  // the path as the system's query takes it, made once
     std::string section;  // folded name the section was found by
     FileStamp stamp;
     Section data;
@@ -239,6 +240,7 @@ ProfileService::Cached& ProfileService::SlotFor(const Request& r, Cached* slot) 
     auto fresh = std::make_unique<Cached>();
     fresh->path.assign(r.path, r.path_len);
     fresh->path_hash = r.path_hash;
+    fresh->query.Prepare(fresh->path.c_str());
     fresh->section.assign(r.section.p, r.section.n);
     cache_.push_back(std::move(fresh));
     return *cache_.back();
@@ -280,7 +282,7 @@ FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const c
     // The key's line comes from memory while the system checks the file.
     if (slot && slot->found) slot->data.PrefetchText(key.hash_);
     FileStamp before;
-    const FileResult queried = QueryFile(path, before);
+    const FileResult queried = slot ? QueryFile(path, slot->query, before) : QueryFile(path, before);
     if (queried != FileResult::kOk) return queried;
     if (slot && slot->stamp == before) {
         ++stats_.cache_hits;
