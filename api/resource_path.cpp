@@ -17,13 +17,17 @@ int32_t ResourcePathBuilder(const char16_t* folder, int32_t type, int32_t langua
     }
     // The folder straight into `out`: this runs nine times in a
     // cross-language pass. The default folder's resolver wants a cleared buffer.
+    size_t len = 0;
     if (folder[0]) {
-        std::memcpy(out, folder, (WLen(folder) + 1) * sizeof(char16_t));
+        len = WLen(folder);
+        std::memcpy(out, folder, (len + 1) * sizeof(char16_t));
     } else {
         std::memset(out, 0, platform::kMaxPathUnits * sizeof(char16_t));
         DefaultFolderResolver(out, platform::kMaxPathUnits);
+        len = WLen(out);
     }
-    platform::PathAppend(out, LanguageCatalogue(language).file_name);
+    const char16_t* name = LanguageCatalogue(language).file_name;
+    platform::PathAppend(out, len, name, WLen(name));
     return kOk;
 }
 

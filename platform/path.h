@@ -14,6 +14,8 @@ char16_t PathSeparator();
 // name alone when the folder is empty. When the result would exceed 259 units
 // the buffer is emptied and false returned, so that no cut path is opened.
 bool PathAppend(char16_t* path, const char16_t* name);
+// The same when the lengths are known: `folder` units in `path`, `n` in `name`.
+bool PathAppend(char16_t* path, size_t folder, const char16_t* name, size_t n);
 
 // True when `path` names no folder at all (no separator of either kind, no
 // drive).
