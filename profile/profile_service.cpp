@@ -46,13 +46,18 @@ bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
 }
 
 // Paths are compared by hash and length first. Kept files often share a long
-// folder and differ only near the end: the hash takes the last units alone.
+// folder and differ only near the end: the hash takes the last eight units
+// alone, two words' loads.
 uint64_t HashPath(const char16_t* path, size_t n) {
-    constexpr size_t kTailUnits = 16;
-    uint64_t h = 14695981039346656037ull ^ n;
-    for (size_t i = n > kTailUnits ? n - kTailUnits : 0; i < n; ++i)
-        h = (h ^ static_cast<uint16_t>(path[i])) * 1099511628211ull;
-    return h;
+    uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        std::memcpy(&a, path + n - 8, sizeof a);
+        std::memcpy(&b, path + n - 4, sizeof b);
+    } else {
+        for (size_t i = 0; i < n; ++i) a = (a << 16 | a >> 48) ^ static_cast<uint16_t>(path[i]);
+    }
+    const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
+    return h ^ (h >> 29);
 }
 
 // A key as the kept sections store it: byte for byte first, the usual case.
