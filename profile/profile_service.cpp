@@ -87,6 +87,7 @@ struct ProfileService::Section {
     Slot* slots = nullptr;  // open addressing, at most half of them in use
     size_t mask = 0;        // the number of slots - 1
     const char* text = nullptr;
+    size_t text_bytes = 0;  // with the NUL after the body
 
     Section() = default;
     Section(const Section&) = delete;
@@ -114,6 +115,7 @@ struct ProfileService::Section {
         std::memcpy(base, body, size);
         base[size] = 0;
         text = base;
+        text_bytes = size + 1;
         ForEachLine(base, base + size, [&](const Line& l, const char*) {
             KeyLine k;
             if (!SplitKeyLine(l, k)) return true;
@@ -161,9 +163,12 @@ struct ProfileService::Section {
         for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
             const Slot& e = slots[s];
             if (e.tag == tag && SameKey(text + e.key, e.key_len, key.p, key.n)) {
+                // A value's length is the room to its NUL: ValueSpan measures it
+                // there, as it measures any value, in one scan.
                 const bool has_value = e.value != kNoValue;
                 const char* v = has_value ? text + e.value : text + e.key + e.key_len;
-                hit = {{text + e.key, e.key_len}, {v, has_value ? std::strlen(v) : 0}, has_value};
+                const size_t room = static_cast<size_t>(text + text_bytes - v);
+                hit = {{text + e.key, e.key_len}, {v, has_value ? room : 0}, has_value};
                 return true;
             }
         }
