@@ -310,8 +310,7 @@ FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const c
 }
 
 void ProfileService::Prefetch(const Key& key) const {
-    // The slots all at once, then the text their first match points to: two
-    // waits for memory in all, not two per file.
+    // The slots all at once: one wait for memory, not one per file.
     for (const auto& c : cache_)
         if (c->found) c->data.Prefetch(key.hash_);
 }
