@@ -179,7 +179,7 @@ struct ProfileService::Section {
 struct ProfileService::Cached {
     std::u16string path;
     uint64_t path_hash = 0;
-    QueryPath query;  // the path as the system's query takes it, made once
+    QueryPath query;      // the path as the system's query takes it, made once
     std::string section;  // folded name the section was found by
     FileStamp stamp;
     Section data;
@@ -292,7 +292,8 @@ FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const c
     // The key's line comes from memory while the system checks the file.
     if (slot && slot->found) slot->data.PrefetchText(key.hash_);
     FileStamp before;
-    const FileResult queried = slot ? QueryFile(path, slot->query, before) : QueryFile(path, before);
+    const FileResult queried =
+        slot ? QueryFile(path, slot->query, before) : QueryFile(path, before);
     if (queried != FileResult::kOk) return queried;
     if (slot && slot->stamp == before) {
         ++stats_.cache_hits;
