@@ -1,5 +1,6 @@
 #include "api/controller.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -14,14 +15,39 @@ namespace qx {
 
 namespace {
 
-// The files of one resource type in the controller's folder, as it is when
-// each path is asked for.
+// The files of one resource type in the controller's folder, for one call.
+// The first path it asks for is built whole; the others of the language type
+// take their folder from it, so a pass reads the folder (and the default
+// folder's sources) once, not once per language.
 struct TypeFiles {
+    static constexpr size_t kUnread = SIZE_MAX;
+    TypeFiles(ResourceController* c, int32_t t) : controller(c), type(t) {}
     ResourceController* controller;
     int32_t type;
+    mutable size_t folder_len = kUnread;  // units of `folder`, separator included
+    mutable char16_t folder[platform::kMaxPathUnits];
+
     static void PathOf(const void* context, int32_t language, char16_t* out) {
         const auto* files = static_cast<const TypeFiles*>(context);
+        const char16_t* name = LanguageCatalogue(language).file_name;
+        const size_t n = WLen(name);
+        const size_t len = files->folder_len;
+        if (files->type == kTypeLanguage && len != kUnread) {
+            // As PathAppend: a path that would not fit is left empty.
+            if (len + n >= platform::kMaxPathUnits) {
+                out[0] = 0;
+                return;
+            }
+            std::memcpy(out, files->folder, len * sizeof(char16_t));
+            std::memcpy(out + len, name, n * sizeof(char16_t));
+            out[len + n] = 0;
+            return;
+        }
         files->controller->ResourcePathBuilder(files->type, language, out);
+        const size_t total = WLen(out);
+        if (files->type != kTypeLanguage || total < n) return;  // empty: built again
+        files->folder_len = total - n;
+        std::memcpy(files->folder, out, files->folder_len * sizeof(char16_t));
     }
 };
 
@@ -135,14 +161,14 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
 
 const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, const char16_t* key,
                                                       int32_t type) {
-    const TypeFiles files{this, type};
+    const TypeFiles files(this, type);
     return qx::AllLanguageSearch({Cache, Profile, ProfileLock, {&TypeFiles::PathOf, &files}}, text,
                                  key);
 }
 
 int32_t ResourceController::AllLanguageComparison(const char16_t* text, const char16_t* key,
                                                   int32_t type) {
-    const TypeFiles files{this, type};
+    const TypeFiles files(this, type);
     return qx::AllLanguageComparison({Cache, Profile, ProfileLock, {&TypeFiles::PathOf, &files}},
                                      text, key);
 }

@@ -15,13 +15,19 @@ int32_t ResourcePathBuilder(const char16_t* folder, int32_t type, int32_t langua
         platform::PathAppend(out, LanguageCatalogue(QXRES_LANG_DEFAULT).file_name);
         return kOk;
     }
-    char16_t chosen[platform::kMaxPathUnits] = {};
-    if (folder[0])
-        std::memcpy(chosen, folder, (WLen(folder) + 1) * sizeof(char16_t));
-    else
-        DefaultFolderResolver(chosen, platform::kMaxPathUnits);
-    std::memcpy(out, chosen, sizeof chosen);
-    platform::PathAppend(out, LanguageCatalogue(language).file_name);
+    // The folder straight into `out`: this runs nine times in a
+    // cross-language pass. The default folder's resolver wants a cleared buffer.
+    size_t len = 0;
+    if (folder[0]) {
+        len = WLen(folder);
+        std::memcpy(out, folder, (len + 1) * sizeof(char16_t));
+    } else {
+        std::memset(out, 0, platform::kMaxPathUnits * sizeof(char16_t));
+        DefaultFolderResolver(out, platform::kMaxPathUnits);
+        len = WLen(out);
+    }
+    const char16_t* name = LanguageCatalogue(language).file_name;
+    platform::PathAppend(out, len, name, WLen(name));
     return kOk;
 }
 

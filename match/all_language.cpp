@@ -45,24 +45,28 @@ bool AllLanguagePass(const MatchSources& in, WView k, Test test, Meanwhile1 whil
                 test(cached->Get(lang), cached->Units(lang)))
                 return true;
     }
-    // The file pass: the key is converted once for all the files it reads.
-    // What it reads is published once, when it ends.
+    // The file pass: the key is converted and prepared once for all the files
+    // it reads. What it reads is published once, when it ends.
     platform::AnsiText narrow_key;
     const bool key_converted = narrow_key.Convert(key);
+    const ProfileService::Key profile_key(key_converted ? narrow_key.c_str() : "");
+    in.profile.Prefetch(profile_key);
     AllLanguageCache::Read read;
+    char16_t units[kProfileReadBytes];  // a value: at most one unit per byte read
     bool hit = false;
     for (int32_t lang = kFirstLanguage; lang <= kLastLanguage && !hit; ++lang) {
         if (cached && cached->Has(lang)) continue;
-        char16_t path[platform::kMaxPathUnits] = {};
+        char16_t path[platform::kMaxPathUnits];
+        path[0] = 0;
         in.files.PathOf(lang, path);
-        platform::Utf8Decoded value;
+        size_t n = 0;
         platform::FileResult file = platform::FileResult::kAbsent;
         // A language whose read yields no text is kept as the empty value, so
         // that it is not read again; one whose file exists but could not be
         // read is tested as empty and read again by the next call.
         const WView v =
-            key_converted && ProfileStringReader(in.profile, path, narrow_key, nullptr, value, file)
-                ? WView(value.c_str(), value.size())
+            key_converted && ProfileValueReader(in.profile, path, profile_key, units, n, file)
+                ? WView(units, n)
                 : WView(u"");
         if (file != platform::FileResult::kFailed) read.Set(lang, v);
         hit = test(v, AllLanguageCache::UnitSet(v));

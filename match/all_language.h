@@ -13,8 +13,8 @@ namespace qx {
 // plain function and its context (no virtual call, so the sanitizers need no
 // descriptor to check it while the tests exhaust them).
 struct LanguageFiles {
-    // Writes the path of `language`'s file into `out` (kMaxPathUnits units,
-    // cleared by the caller); an empty path opens nothing.
+    // Writes the path of `language`'s file into `out` (kMaxPathUnits units
+    // that hold the empty string); an empty path opens nothing.
     void (*path_of)(const void* context, int32_t language, char16_t* out);
     const void* context;
     void PathOf(int32_t language, char16_t* out) const { path_of(context, language, out); }

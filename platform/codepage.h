@@ -27,6 +27,12 @@ private:
     char* data_ = inline_;
 };
 
+// Decodes `bytes` bytes of UTF-8 at `source` (no NUL among them) into `out`,
+// which has room for `bytes` units (UTF-8 never takes more), with the decoder
+// Utf8Decoded uses; `units` is the number written, without a terminator.
+// False only when the conversion fault seam fires.
+bool DecodeUtf8(const char* source, size_t bytes, char16_t* out, size_t& units);
+
 // UTF-8 bytes decoded to a NUL-terminated wide string by the library's own
 // decoder on every build, so a value reads alike through the loader and the
 // direct reads. Each ill-formed sequence becomes one U+FFFD; it is no failure.

@@ -94,6 +94,22 @@ FileResult QueryFile(const char16_t* path, FileStamp& stamp) {
     return os::Query(path, stamp);
 }
 
+void QueryPath::Prepare(const char16_t* path) {
+    form_.reset();
+    uint64_t form[QueryPath::kBytes / sizeof(uint64_t)];
+    const size_t bytes = *path ? os::PrepareQuery(path, form) : 0;
+    if (bytes == 0) return;
+    // Only the bytes the form takes: a kept file holds it as long as it is kept.
+    const size_t words = (bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+    form_.reset(new uint64_t[words]);
+    std::memcpy(form_.get(), form, words * sizeof(uint64_t));
+}
+
+FileResult QueryFile(const char16_t* path, const QueryPath& ready, FileStamp& stamp) {
+    if (!*path) return FileResult::kAbsent;
+    return ready.form_ ? os::QueryPrepared(ready.form_.get(), stamp) : os::Query(path, stamp);
+}
+
 FileTime Now() {
     return os::Now();
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace qx::platform {
 
@@ -86,6 +87,25 @@ struct FileStamp {
 // One metadata query, which never blocks: kFailed for a path that exists
 // but names no regular file or cannot be queried.
 FileResult QueryFile(const char16_t* path, FileStamp& stamp);
+
+// A path made ready once for the system's metadata query (POSIX: its UTF-8
+// form; Windows: the native name of a full path), for a file whose stamp is
+// asked for again and again. A path whose meaning depends on the process's
+// state (on Windows a relative one, through the current folder) is not kept
+// so: it is made ready again at each query.
+class QueryPath {
+public:
+    static constexpr size_t kBytes = 784;  // 260 units as UTF-8, or a native name
+    // Throws std::bad_alloc when memory cannot be had.
+    void Prepare(const char16_t* path);
+
+private:
+    friend FileResult QueryFile(const char16_t* path, const QueryPath& ready, FileStamp& stamp);
+    std::unique_ptr<uint64_t[]> form_;  // null: not prepared
+};
+
+// QueryFile for `path`, through `ready` when it was prepared from it.
+FileResult QueryFile(const char16_t* path, const QueryPath& ready, FileStamp& stamp);
 
 // True only for a regular file whose stamp was read.
 inline bool StatFile(const char16_t* path, FileStamp& stamp) {

@@ -3,6 +3,7 @@
 #include "platform/large_block.h"
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "platform/os.h"
@@ -31,6 +32,13 @@ void* AllocateLarge(size_t bytes) {
     void* block = os::MapLarge(len);
     g_mapped += len;
     return block;
+}
+
+size_t LargeBlockBytes(size_t bytes) noexcept {
+    constexpr size_t kLarge = os::kLargePageBytes;
+    if (!os::MapsLargeBlocks() || bytes > SIZE_MAX - kLarge) return bytes;
+    const size_t whole = (bytes + kLarge - 1) / kLarge * kLarge;
+    return (whole - bytes) * 4 <= whole ? whole : bytes;
 }
 
 void FreeLarge(void* block, size_t bytes) noexcept {

@@ -12,6 +12,10 @@ namespace qx::platform {
 
 // At least `bytes`, aligned to 64 bytes; throws std::bad_alloc.
 void* AllocateLarge(size_t bytes);
+// The size to ask AllocateLarge for when `bytes` are needed: rounded up to
+// whole large pages where the system maps them and the rounding adds at most
+// a quarter (a table read at random then misses the TLB far less), else `bytes`.
+size_t LargeBlockBytes(size_t bytes) noexcept;
 // Gives back a block AllocateLarge gave for the same `bytes`.
 void FreeLarge(void* block, size_t bytes) noexcept;
 // Bytes of mapped blocks held now (those the heap does not count).

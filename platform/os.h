@@ -26,6 +26,11 @@ bool Read(const OpenFile& file, char* p, size_t n, size_t& got);
 void Close(const OpenFile& file);
 
 FileResult Query(const char16_t* path, FileStamp& stamp);
+// Writes into `form` (QueryPath::kBytes, 8-aligned) what QueryPrepared
+// queries in `path`'s stead, and gives the bytes it takes with its
+// terminator; 0 when `path` must be prepared anew at each query.
+size_t PrepareQuery(const char16_t* path, void* form);
+FileResult QueryPrepared(const void* form, FileStamp& stamp);
 FileTime Now();
 
 int ReadRegistryValue(const char16_t* key_path, const char16_t* value_name, void* data,

@@ -1,12 +1,16 @@
 #include "platform/path.h"
 
+#include <cstring>
+
 #include "util/wide.h"
 
 namespace qx::platform {
 
 bool PathAppend(char16_t* path, const char16_t* name) {
-    const size_t folder = WLen(path);
-    const size_t n = WLen(name);
+    return PathAppend(path, WLen(path), name, WLen(name));
+}
+
+bool PathAppend(char16_t* path, size_t folder, const char16_t* name, size_t n) {
     const char16_t sep = PathSeparator();
     const bool need_sep = folder > 0 && path[folder - 1] != sep && path[folder - 1] != u'/';
     const size_t total = folder + (need_sep ? 1 : 0) + n;
@@ -16,8 +20,8 @@ bool PathAppend(char16_t* path, const char16_t* name) {
     }
     size_t at = folder;
     if (need_sep) path[at++] = sep;
-    for (size_t i = 0; i < n; ++i) path[at++] = name[i];
-    path[at] = 0;
+    std::memcpy(path + at, name, n * sizeof(char16_t));
+    path[at + n] = 0;
     return true;
 }
 

@@ -14,14 +14,17 @@ char16_t PathSeparator();
 // name alone when the folder is empty. When the result would exceed 259 units
 // the buffer is emptied and false returned, so that no cut path is opened.
 bool PathAppend(char16_t* path, const char16_t* name);
+// The same when the lengths are known: `folder` units in `path`, `n` in `name`.
+bool PathAppend(char16_t* path, size_t folder, const char16_t* name, size_t n);
 
 // True when `path` names no folder at all (no separator of either kind, no
 // drive).
 bool IsBareName(const char16_t* path);
 
 // Where the system's profile service looks for a path without a folder
-// (Windows: the Windows directory; POSIX: the current directory): writes the
-// path to open into `out` (kMaxPathUnits). False when it cannot be formed.
-bool ResolveProfilePath(const char16_t* path, char16_t* out);
+// (Windows: the Windows directory; POSIX: the current directory): gives the
+// path to open, `path` itself or the one written into `room` (kMaxPathUnits),
+// and its length in `units`; null when it cannot be formed.
+const char16_t* ResolveProfilePath(const char16_t* path, char16_t* room, size_t& units);
 
 }  // namespace qx::platform

@@ -187,22 +187,45 @@ inline bool FindKey(const char* data, size_t size, Span section, Span want, KeyL
     return found;
 }
 
-// Copies a value as the system service does: a value wrapped in one pair of
-// matching quotes loses them, and a quoted value cut by the buffer loses its
-// last kept byte too (kept for byte-exact agreement).
-inline size_t CopyValue(const char* v, size_t n, char* out, size_t cap) {
-    n = strnlen(v, n);
-    char quote = 0;
+// strnlen: the bytes of [p, p + n) before the first NUL. Sixteen at a time,
+// as FindLineEnd: some C runtimes' strnlen takes one byte per step.
+inline size_t BytesBeforeNul(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(QXRES_PROFILE_SSE2)
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
+        if (hit) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+    }
+#endif
+    while (i < n && p[i]) ++i;
+    return i;
+}
+
+// The bytes of a value the system service gives with room `cap` (cap >= 1):
+// up to an embedded NUL; a value wrapped in one pair of matching quotes
+// loses them, and a quoted value cut by the room loses its last kept byte
+// too (kept for byte-exact agreement).
+inline Span ValueSpan(const char* v, size_t n, size_t cap) {
+    n = BytesBeforeNul(v, n);
+    bool quoted = false;
     if (n > 1 && (v[0] == '\'' || v[0] == '"') && v[n - 1] == v[0]) {
-        quote = v[0];
+        quoted = true;
         ++v;
         --n;
     }
     size_t k = n < cap - 1 ? n : cap - 1;
-    std::memcpy(out, v, k);
-    out[k] = 0;
-    if (quote && cap >= n && k > 0) out[--k] = 0;
-    return k;
+    if (quoted && cap >= n && k > 0) --k;
+    return {v, k};
+}
+
+// Copies the value ValueSpan gives into `out` and terminates it.
+inline size_t CopyValue(const char* v, size_t n, char* out, size_t cap) {
+    const Span kept = ValueSpan(v, n, cap);
+    std::memcpy(out, kept.p, kept.n);
+    out[kept.n] = 0;
+    return kept.n;
 }
 
 }  // namespace qx::detail

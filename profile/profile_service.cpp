@@ -3,10 +3,23 @@
 
 #include <cstring>
 
+#include "platform/large_block.h"
 #include "platform/path.h"
 #include "profile/profile_rules.h"
 #include "util/utf.h"
 #include "util/wide.h"
+
+// A hint to the memory that an address will be read soon. As a volatile
+// instruction on x86: g++ takes __builtin_prefetch for free of effects and
+// drops it, with the loop around it, from a probe that only prefetches.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QXRES_PREFETCH(address) \
+    __asm__ volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(address)))
+#elif defined(__GNUC__)
+#define QXRES_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define QXRES_PREFETCH(address) ((void)(address))
+#endif
 
 namespace qx {
 
@@ -32,67 +45,130 @@ bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
     return found;
 }
 
-// Paths are compared by hash and length first: kept files often share a long
-// folder and differ only near the end.
-uint64_t HashPath(const char16_t* path, size_t& n) {
-    uint64_t h = 14695981039346656037ull;
-    const char16_t* p = path;
-    for (; *p; ++p) h = (h ^ static_cast<uint16_t>(*p)) * 1099511628211ull;
-    n = static_cast<size_t>(p - path);
-    return h;
+// Paths are compared by hash and length first. Kept files often share a long
+// folder and differ only near the end: the hash takes the last eight units
+// alone, two words' loads.
+uint64_t HashPath(const char16_t* path, size_t n) {
+    uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        std::memcpy(&a, path + n - 8, sizeof a);
+        std::memcpy(&b, path + n - 4, sizeof b);
+    } else {
+        for (size_t i = 0; i < n; ++i) a = (a << 16 | a >> 48) ^ static_cast<uint16_t>(path[i]);
+    }
+    const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
+    return h ^ (h >> 29);
+}
+
+// A key as the kept sections store it: byte for byte first, the usual case.
+bool SameKey(const char* a, size_t an, const char* b, size_t bn) {
+    return an == bn && (std::memcmp(a, b, an) == 0 || EqualFoldAscii(a, an, b, bn));
 }
 
 }  // namespace
 
-// An entry of a kept section: offsets into Section::bytes.
-struct Entry {
-    uint32_t key, key_len, value, value_len;
-    bool has_value;
-};
-
 struct ProfileService::Section {
-    std::string bytes;            // the section's body only
-    std::vector<Entry> entries;   // in file order
-    std::vector<uint32_t> slots;  // open addressing: entry index + 1, 0 empty
+    // Offsets into the text are 32 bits: a longer section is never kept.
+    static constexpr size_t kMaxBytes = UINT32_MAX - 1;
+    static constexpr uint32_t kNoValue = UINT32_MAX;  // a key line without "="
+
+    // One slot per distinct key, the first line of each: the stored hash and
+    // the offsets in 16 bytes, so a probe reads one cache line, then the text.
+    struct Slot {
+        uint32_t tag;  // the key's hash with its low bit set; 0: free
+        uint32_t key, key_len;
+        uint32_t value;  // NUL-terminated in the text; kNoValue
+    };
+
+    // The slots, then the section's body (each value NUL-terminated), in one
+    // block: on large pages where it fills them, since probes land at random.
+    void* block = nullptr;
+    size_t block_bytes = 0;
+    Slot* slots = nullptr;  // open addressing, at most half of them in use
+    size_t mask = 0;        // the number of slots - 1
+    const char* text = nullptr;
+    size_t text_bytes = 0;  // with the NUL after the body
+
+    Section() = default;
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+    ~Section() { FreeLarge(block, block_bytes); }
 
     void Build(const char* body, const char* body_end) {
-        bytes.assign(body, static_cast<size_t>(body_end - body));
-        entries.clear();
-        const char* base = bytes.data();
-        ForEachLine(base, base + bytes.size(), [&](const Line& l, const char*) {
-            KeyLine k;
-            if (SplitKeyLine(l, k))
-                entries.push_back({static_cast<uint32_t>(k.key.p - base),
-                                   static_cast<uint32_t>(k.key.n),
-                                   static_cast<uint32_t>(k.value.p - base),
-                                   static_cast<uint32_t>(k.value.n), k.has_value});
+        const size_t size = static_cast<size_t>(body_end - body);
+        size_t lines = 0;
+        ForEachLine(body, body_end, [&](const Line&, const char*) {
+            ++lines;
             return true;
         });
         size_t cap = 16;
-        while (cap < entries.size() * 2) cap <<= 1;
-        slots.assign(cap, 0);
-        for (uint32_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            for (size_t s = HashFold(base + e.key, e.key_len) & (cap - 1);;
-                 s = (s + 1) & (cap - 1)) {
-                if (!slots[s]) {
-                    slots[s] = i + 1;
+        while (cap < lines * 2) cap <<= 1;
+        const size_t need = LargeBlockBytes(cap * sizeof(Slot) + size + 1);
+        void* fresh = AllocateLarge(need);
+        FreeLarge(block, block_bytes);
+        block = fresh;
+        block_bytes = need;
+        slots = static_cast<Slot*>(block);
+        std::memset(slots, 0, cap * sizeof(Slot));
+        mask = cap - 1;
+        char* base = reinterpret_cast<char*>(slots + cap);
+        std::memcpy(base, body, size);
+        base[size] = 0;
+        text = base;
+        text_bytes = size + 1;
+        ForEachLine(base, base + size, [&](const Line& l, const char*) {
+            KeyLine k;
+            if (!SplitKeyLine(l, k)) return true;
+            const uint32_t h = HashFold(k.key.p, k.key.n);
+            for (size_t s = h & mask;; s = (s + 1) & mask) {
+                Slot& o = slots[s];
+                if (!o.tag) {
+                    o = {h | 1u, static_cast<uint32_t>(k.key.p - base),
+                         static_cast<uint32_t>(k.key.n),
+                         k.has_value ? static_cast<uint32_t>(k.value.p - base) : kNoValue};
                     break;
                 }
-                const Entry& o = entries[slots[s] - 1];
-                if (EqualFoldAscii(base + o.key, o.key_len, base + e.key, e.key_len))
+                if (o.tag == (h | 1u) && SameKey(base + o.key, o.key_len, k.key.p, k.key.n))
                     break;  // first wins
             }
+            // The value's end becomes a NUL (a blank or the line's end before):
+            // the value is then read up to its first NUL, as it is given anyway.
+            if (k.has_value) base[k.value.p - base + k.value.n] = 0;
+            return true;
+        });
+    }
+
+    // Asks the memory for the slot where a probe for `hash` starts.
+    void Prefetch(uint32_t hash) const {
+        if (slots) QXRES_PREFETCH(slots + (hash & mask));
+    }
+
+    // Asks the memory for the text of the first slot whose hash is `hash`'s
+    // (the key line the probe will most likely compare): reads the slots.
+    void PrefetchText(uint32_t hash) const {
+        if (!slots) return;
+        const uint32_t tag = hash | 1u;
+        for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
+            const Slot& e = slots[s];
+            if (e.tag != tag) continue;
+            QXRES_PREFETCH(text + e.key);
+            if (e.value != kNoValue) QXRES_PREFETCH(text + e.value);
+            return;
         }
     }
 
-    bool Find(Span key, KeyLine& hit) const {
-        const char* base = bytes.data();
-        const size_t mask = slots.size() - 1;
-        for (size_t s = HashFold(key.p, key.n) & mask; slots[s]; s = (s + 1) & mask) {
-            const Entry& e = entries[slots[s] - 1];
-            if (EqualFoldAscii(base + e.key, e.key_len, key.p, key.n)) {
-                hit = {{base + e.key, e.key_len}, {base + e.value, e.value_len}, e.has_value};
+    bool Find(Span key, uint32_t hash, KeyLine& hit) const {
+        if (!slots) return false;
+        const uint32_t tag = hash | 1u;
+        for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
+            const Slot& e = slots[s];
+            if (e.tag == tag && SameKey(text + e.key, e.key_len, key.p, key.n)) {
+                // A value's length is the room to its NUL: ValueSpan measures it
+                // there, as it measures any value, in one scan.
+                const bool has_value = e.value != kNoValue;
+                const char* v = has_value ? text + e.value : text + e.key + e.key_len;
+                const size_t room = static_cast<size_t>(text + text_bytes - v);
+                hit = {{text + e.key, e.key_len}, {v, has_value ? room : 0}, has_value};
                 return true;
             }
         }
@@ -103,12 +179,21 @@ struct ProfileService::Section {
 struct ProfileService::Cached {
     std::u16string path;
     uint64_t path_hash = 0;
+    QueryPath query;      // the path as the system's query takes it, made once
     std::string section;  // folded name the section was found by
     FileStamp stamp;
     Section data;
     bool found = false;  // the file held the section
     uint64_t used = 0;
 };
+
+ProfileService::Key::Key(const char* key) {
+    const Span k = TrimName(key);
+    p_ = k.p;
+    n_ = k.n;
+    hash_ = HashFold(k.p, k.n);
+    usable_ = UsableKey(k);
+}
 
 ProfileService::ProfileService() = default;
 ProfileService::~ProfileService() = default;
@@ -132,7 +217,8 @@ struct ProfileService::Request {
     size_t path_len;
     uint64_t path_hash;
     Span section;
-    Span key;
+    const Key& key;
+    Span key_name() const { return {key.p_, key.n_}; }
 };
 
 ProfileService::Cached* ProfileService::FindCached(const Request& r) {
@@ -164,6 +250,7 @@ ProfileService::Cached& ProfileService::SlotFor(const Request& r, Cached* slot) 
     auto fresh = std::make_unique<Cached>();
     fresh->path.assign(r.path, r.path_len);
     fresh->path_hash = r.path_hash;
+    fresh->query.Prepare(fresh->path.c_str());
     fresh->section.assign(r.section.p, r.section.n);
     cache_.push_back(std::move(fresh));
     return *cache_.back();
@@ -174,9 +261,11 @@ bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, b
     const size_t skip = StartsWithUtf8Mark(bytes_.data(), bytes_.size()) ? kUtf8MarkBytes : 0;
     const char* data = bytes_.data() + skip;
     const size_t size = bytes_.size() - skip;
-    // A file changed too lately cannot be kept whatever the read finds, so the
-    // read looks for the key alone and stops there.
-    if (!keepable) return FindKey(data, size, r.section, r.key, hit);
+    // A file changed too lately (or too long for the kept offsets) cannot be
+    // kept whatever the read finds, so the read looks for the key alone and
+    // stops there.
+    if (!keepable || size > Section::kMaxBytes)
+        return FindKey(data, size, r.section, r.key_name(), hit);
     const char *body, *body_end;
     const bool found = FindSection(data, size, r.section, body, body_end);
 
@@ -184,7 +273,7 @@ bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, b
     // still changes the status-change time, which the stamp compares too.)
     FileStamp after;
     const bool clean = StatFile(r.path, after) && after == before;
-    if (!clean) return found && ScanBody(body, body_end, r.key, hit);
+    if (!clean) return found && ScanBody(body, body_end, r.key_name(), hit);
 
     Cached& kept = SlotFor(r, slot);
     kept.stamp = FileStamp{};  // invalid until rebuilt: a failed build never serves
@@ -192,22 +281,24 @@ bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, b
     kept.used = ++clock_;
     if (found) kept.data.Build(body, body_end);
     kept.stamp = before;
-    return found && kept.data.Find(r.key, hit);
+    return found && r.key.usable_ && kept.data.Find(r.key_name(), r.key.hash_, hit);
 }
 
-FileResult ProfileService::Lookup(const char16_t* path, const char* section, const char* key,
-                                  KeyLine& hit, bool& found_key) {
+FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const char* section,
+                                  const Key& key, KeyLine& hit, bool& found_key) {
     found_key = false;
-    Request r{path, 0, 0, TrimName(section), TrimName(key)};
-    FileStamp before;
-    const FileResult queried = QueryFile(path, before);
-    if (queried != FileResult::kOk) return queried;
-    r.path_hash = HashPath(path, r.path_len);
+    Request r{path, path_len, HashPath(path, path_len), TrimName(section), key};
     Cached* slot = FindCached(r);
+    // The key's line comes from memory while the system checks the file.
+    if (slot && slot->found) slot->data.PrefetchText(key.hash_);
+    FileStamp before;
+    const FileResult queried =
+        slot ? QueryFile(path, slot->query, before) : QueryFile(path, before);
+    if (queried != FileResult::kOk) return queried;
     if (slot && slot->stamp == before) {
         ++stats_.cache_hits;
         slot->used = ++clock_;
-        found_key = slot->found && slot->data.Find(r.key, hit);
+        found_key = slot->found && key.usable_ && slot->data.Find(r.key_name(), key.hash_, hit);
         return FileResult::kOk;
     }
     const bool keepable = Keepable(before);  // judged by the time before the read
@@ -217,6 +308,29 @@ FileResult ProfileService::Lookup(const char16_t* path, const char* section, con
     ++stats_.file_reads;
     found_key = AnswerFromRead(r, before, keepable, slot, hit);
     return FileResult::kOk;
+}
+
+void ProfileService::Prefetch(const Key& key) const {
+    // The slots all at once: one wait for memory, not one per file.
+    for (const auto& c : cache_)
+        if (c->found) c->data.Prefetch(key.hash_);
+}
+
+ProfileService::Value ProfileService::Find(const char16_t* path, const char* section,
+                                           const Key& key, size_t cap) {
+    Value v;
+    char16_t room[kMaxPathUnits];
+    size_t units = 0;
+    const char16_t* resolved = path ? ResolveProfilePath(path, room, units) : nullptr;
+    KeyLine hit;
+    bool found = false;
+    if (resolved && section) v.file = Lookup(resolved, units, section, key, hit, found);
+    if (!found || !hit.has_value) return v;
+    const Span kept = ValueSpan(hit.value.p, hit.value.n, cap);
+    v.p = kept.p;
+    v.n = kept.n;
+    v.found = true;
+    return v;
 }
 
 size_t ProfileService::GetString(const char16_t* path, const char* section, const char* key,
@@ -229,13 +343,13 @@ size_t ProfileService::GetString(const char16_t* path, const char* section, cons
                                  const char* fallback, char* out, size_t cap, FileResult& file) {
     file = FileResult::kAbsent;
     if (!out || cap == 0) return 0;
-    char16_t resolved[kMaxPathUnits] = {};
-    KeyLine hit;
-    bool found = false;
-    if (path && section && key && ResolveProfilePath(path, resolved))
-        file = Lookup(resolved, section, key, hit, found);
-    if (!found || !hit.has_value) return CopyDefault(fallback, out, cap);
-    return CopyValue(hit.value.p, hit.value.n, out, cap);
+    if (!key) return CopyDefault(fallback, out, cap);
+    const Value v = Find(path, section, Key(key), cap);
+    file = v.file;
+    if (!v.found) return CopyDefault(fallback, out, cap);
+    std::memcpy(out, v.p, v.n);
+    out[v.n] = 0;
+    return v.n;
 }
 
 }  // namespace qx

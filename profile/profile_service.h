@@ -49,6 +49,33 @@ public:
     size_t GetString(const char16_t* path, const char* section, const char* key,
                      const char* fallback, char* out, size_t cap, platform::FileResult& file);
 
+    // A key asked of one file or of several: trimmed and hashed once. Views
+    // `key`, which must outlive it.
+    class Key {
+    public:
+        explicit Key(const char* key);
+
+    private:
+        friend class ProfileService;
+        const char* p_;
+        size_t n_;
+        uint32_t hash_;
+        bool usable_;  // false: no line can hold it
+    };
+
+    // What GetString would copy for `key` into `cap` bytes (cap >= 1), as a
+    // view of the service's own bytes, valid until its next call.
+    struct Value {
+        const char* p = nullptr;
+        size_t n = 0;        // bytes, no NUL among them
+        bool found = false;  // false: GetString would give the fallback
+        platform::FileResult file = platform::FileResult::kAbsent;  // as GetString's
+    };
+    Value Find(const char16_t* path, const char* section, const Key& key, size_t cap);
+    // Asks the memory for where each kept section would look `key` up, so
+    // that a caller about to ask several files has them fetched at once.
+    void Prefetch(const Key& key) const;
+
     struct Stats {
         uint64_t file_reads = 0;  // times a file's bytes were read
         uint64_t cache_hits = 0;  // answers from a kept section
@@ -63,8 +90,8 @@ private:
     struct Request;
     // The steps of one answer: the kept section of the file if it is still
     // current; else a read, and the section kept when it provably stays so.
-    platform::FileResult Lookup(const char16_t* path, const char* section, const char* key,
-                                detail::KeyLine& hit, bool& found_key);
+    platform::FileResult Lookup(const char16_t* path, size_t path_len, const char* section,
+                                const Key& key, detail::KeyLine& hit, bool& found_key);
     Cached* FindCached(const Request& r);
     bool Keepable(const platform::FileStamp& before) const;
     bool AnswerFromRead(const Request& r, const platform::FileStamp& before, bool keepable,

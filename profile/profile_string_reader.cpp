@@ -1,6 +1,25 @@
 #include "profile/profile_string_reader.h"
 
+#include <cstring>
+
 namespace qx {
+
+namespace {
+
+// The bytes a read gives: the value, or the fallback cut to the same room.
+void ValueOrFallback(const ProfileService::Value& v, const char* fallback, const char*& p,
+                     size_t& n) {
+    if (v.found) {
+        p = v.p;
+        n = v.n;
+        return;
+    }
+    p = fallback ? fallback : "";
+    n = std::strlen(p);
+    if (n > kProfileReadBytes - 1) n = kProfileReadBytes - 1;
+}
+
+}  // namespace
 
 bool ProfileStringReader(ProfileService& profile, const char16_t* path, const char16_t* key,
                          const char* fallback, platform::Utf8Decoded& text,
@@ -16,10 +35,28 @@ bool ProfileStringReader(ProfileService& profile, const char16_t* path, const ch
 bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const platform::AnsiText& key, const char* fallback,
                          platform::Utf8Decoded& text, platform::FileResult& file) {
-    char raw[kProfileReadBytes] = {};
-    const size_t n =
-        profile.GetString(path, kProfileSection, key.c_str(), fallback, raw, sizeof raw, file);
-    return file != platform::FileResult::kFailed && text.Decode(raw, n);
+    // Decoded straight from the service's bytes: no copy of the value between.
+    const ProfileService::Value v =
+        profile.Find(path, kProfileSection, ProfileService::Key(key.c_str()), kProfileReadBytes);
+    file = v.file;
+    if (file == platform::FileResult::kFailed) return false;
+    const char* p;
+    size_t n;
+    ValueOrFallback(v, fallback, p, n);
+    return text.Decode(p, n);
+}
+
+bool ProfileValueReader(ProfileService& profile, const char16_t* path,
+                        const ProfileService::Key& key, char16_t* out, size_t& units,
+                        platform::FileResult& file) {
+    units = 0;
+    const ProfileService::Value v = profile.Find(path, kProfileSection, key, kProfileReadBytes);
+    file = v.file;
+    if (file == platform::FileResult::kFailed) return false;
+    const char* p;
+    size_t n;
+    ValueOrFallback(v, nullptr, p, n);
+    return platform::DecodeUtf8(p, n, out, units);
 }
 
 }  // namespace qx

@@ -22,4 +22,12 @@ bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const platform::AnsiText& key, const char* fallback,
                          platform::Utf8Decoded& text, platform::FileResult& file);
 
+// The same for a key already prepared for the service, with no fallback (an
+// absent file, section or key gives the empty value), decoded into `out`
+// (room for kProfileReadBytes units, no terminator written): `units` is the
+// value's length.
+bool ProfileValueReader(ProfileService& profile, const char16_t* path,
+                        const ProfileService::Key& key, char16_t* out, size_t& units,
+                        platform::FileResult& file);
+
 }  // namespace qx

@@ -56,9 +56,9 @@ void Close(const OpenFile& file) {
     ::close(static_cast<int>(file.handle));
 }
 
-FileResult Query(const char16_t* path, FileStamp& stamp) {
-    char name[kNarrowPathBytes];
-    if (!NarrowPath(path, name)) return FileResult::kAbsent;
+namespace {
+
+FileResult StatName(const char* name, FileStamp& stamp) {
     struct stat st;
     if (::stat(name, &st) != 0) return Failure(errno);
     if (!S_ISREG(st.st_mode)) return FileResult::kFailed;
@@ -68,6 +68,29 @@ FileResult Query(const char16_t* path, FileStamp& stamp) {
     stamp.modified = Time(st.st_mtim);
     stamp.changed = Time(st.st_ctim);
     return FileResult::kOk;
+}
+
+}  // namespace
+
+FileResult Query(const char16_t* path, FileStamp& stamp) {
+    char name[kNarrowPathBytes];
+    if (!NarrowPath(path, name)) return FileResult::kAbsent;
+    return StatName(name, stamp);
+}
+
+// The UTF-8 form of a path never changes: made once.
+static_assert(QueryPath::kBytes >= kNarrowPathBytes, "a UTF-8 path fits");
+
+size_t PrepareQuery(const char16_t* path, void* form) {
+    char* name = static_cast<char*>(form);
+    if (!NarrowPath(path, *reinterpret_cast<char(*)[kNarrowPathBytes]>(name))) return 0;
+    size_t n = 0;
+    while (name[n]) ++n;
+    return n + 1;
+}
+
+FileResult QueryPrepared(const void* form, FileStamp& stamp) {
+    return StatName(static_cast<const char*>(form), stamp);
 }
 
 FileTime Now() {

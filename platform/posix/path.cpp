@@ -10,11 +10,9 @@ char16_t PathSeparator() {
 
 // The system service on Windows looks in the Windows directory; here a name
 // without a folder is opened where open(2) finds it: the current directory.
-bool ResolveProfilePath(const char16_t* path, char16_t* out) {
-    const size_t n = WLen(path);
-    if (n >= kMaxPathUnits) return false;
-    for (size_t i = 0; i <= n; ++i) out[i] = path[i];
-    return true;
+const char16_t* ResolveProfilePath(const char16_t* path, char16_t*, size_t& units) {
+    units = WLen(path);
+    return units < kMaxPathUnits ? path : nullptr;
 }
 
 }  // namespace qx::platform

@@ -129,13 +129,16 @@ void Close(const OpenFile& file) {
     CloseHandle(reinterpret_cast<HANDLE>(file.handle));
 }
 
-FileResult Query(const char16_t* path, FileStamp& stamp) {
-    wchar_t name[kMaxPathUnits + 16];
-    if (!NativeName(path, name, sizeof name / sizeof name[0])) return FileResult::kFailed;
+namespace {
+
+constexpr size_t kNativeUnits = kMaxPathUnits + 16;
+
+FileResult QueryNative(const wchar_t* name, FileStamp& stamp) {
     size_t len = 0;
     while (name[len]) ++len;
     CountedString counted{static_cast<USHORT>(len * sizeof(wchar_t)),
-                          static_cast<USHORT>((len + 1) * sizeof(wchar_t)), name};
+                          static_cast<USHORT>((len + 1) * sizeof(wchar_t)),
+                          const_cast<wchar_t*>(name)};
     ObjectAttributes attributes{sizeof(ObjectAttributes),        nullptr, &counted,
                                 0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
     NetworkOpenInformation info;
@@ -158,6 +161,38 @@ FileResult Query(const char16_t* path, FileStamp& stamp) {
     stamp.modified = UnixTime(static_cast<uint64_t>(info.write.QuadPart));
     stamp.changed = UnixTime(static_cast<uint64_t>(info.change.QuadPart));
     return FileResult::kOk;
+}
+
+// A drive and a root ("C:\"), or a share or device ("\\..."): the full path
+// of such a name does not depend on the current folder or drive.
+bool FullyQualified(const char16_t* p) {
+    auto sep = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    if (sep(p[0])) return sep(p[1]);
+    return ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) && p[1] == u':' &&
+           sep(p[2]);
+}
+
+}  // namespace
+
+FileResult Query(const char16_t* path, FileStamp& stamp) {
+    wchar_t name[kNativeUnits];
+    if (!NativeName(path, name, kNativeUnits)) return FileResult::kFailed;
+    return QueryNative(name, stamp);
+}
+
+// A relative path is resolved again at each query: the current folder may move.
+static_assert(QueryPath::kBytes >= kNativeUnits * sizeof(wchar_t), "a native name fits");
+
+size_t PrepareQuery(const char16_t* path, void* form) {
+    wchar_t* name = static_cast<wchar_t*>(form);
+    if (!FullyQualified(path) || !NativeName(path, name, kNativeUnits)) return 0;
+    size_t n = 0;
+    while (name[n]) ++n;
+    return (n + 1) * sizeof(wchar_t);
+}
+
+FileResult QueryPrepared(const void* form, FileStamp& stamp) {
+    return QueryNative(static_cast<const wchar_t*>(form), stamp);
 }
 
 // The clock the file system stamps files with. Its coarse tick (up to about

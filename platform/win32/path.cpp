@@ -11,15 +11,14 @@ char16_t PathSeparator() {
 }
 
 // The system service opens a name without a folder in the Windows directory.
-bool ResolveProfilePath(const char16_t* path, char16_t* out) {
-    const size_t n = WLen(path);
-    if (n >= kMaxPathUnits) return false;
-    out[0] = 0;
-    if (IsBareName(path)) {
-        const UINT w = GetWindowsDirectoryW(reinterpret_cast<wchar_t*>(out), kMaxPathUnits);
-        if (w == 0 || w >= kMaxPathUnits) return false;
-    }
-    return PathAppend(out, path);
+const char16_t* ResolveProfilePath(const char16_t* path, char16_t* room, size_t& units) {
+    units = WLen(path);
+    if (units >= kMaxPathUnits) return nullptr;
+    if (!IsBareName(path)) return path;
+    const UINT w = GetWindowsDirectoryW(reinterpret_cast<wchar_t*>(room), kMaxPathUnits);
+    if (w == 0 || w >= kMaxPathUnits || !PathAppend(room, path)) return nullptr;
+    units = WLen(room);
+    return room;
 }
 
 }  // namespace qx::platform

@@ -234,6 +234,30 @@ TEST(ProfileCache, WriteTimeSetIntoThePastIsNotKeptAtOnce) {
     EXPECT_EQ(s.stats().cache_hits, 0u);
 }
 
+// A kept file named by a relative path: each call looks for it from the
+// current folder as it is then, though the service prepares a kept path for
+// the system's query only once.
+TEST(ProfileCache, RelativePathIsLookedForFromTheCurrentFolder) {
+    qxtest::TempDir dir;
+    fs::create_directories(fs::path(dir.path()) / "a" / "d");
+    fs::create_directories(fs::path(dir.path()) / "b" / "d");
+    Age(dir.Write("a/d/rel.ini", "[STRINGTABLE]\nA=one\n"), 10);
+    Age(dir.Write("b/d/rel.ini", "[STRINGTABLE]\nA=two\n"), 10);
+    PassTick();
+    const auto cwd = fs::current_path();
+    qx::ProfileService s;
+    s.set_granularity_ns(kTestTickNs);
+    for (const char* folder : {"a", "b", "a"}) {
+        fs::current_path(fs::path(dir.path()) / folder);
+        const std::string want = folder[0] == 'a' ? "one" : "two";
+        EXPECT_EQ(Get(s, u"d/rel.ini", "A"), want) << folder;
+        EXPECT_EQ(Get(s, u"d/rel.ini", "A"), want) << folder << " (kept)";
+    }
+    fs::current_path(cwd);
+    EXPECT_EQ(s.stats().file_reads, 3u);
+    EXPECT_EQ(s.stats().cache_hits, 3u);
+}
+
 struct AddCase {
     qx::platform::FileTime t;
     int64_t ns;
