@@ -15,7 +15,8 @@ constexpr size_t kMaxMatchKeyUnits = platform::kMaxPathUnits - 1 - 3;
 
 // Runs the cache pass, then the file pass over the languages not yet cached,
 // each in ascending order; `test` sees each value with its unit set
-// (AllLanguageCache::UnitSet) and returns true on a hit.
+// (AllLanguageCache::UnitSet; null for a value just read from its file,
+// whose set only a test that needs it makes) and returns true on a hit.
 template <class Test, class Meanwhile1, class Meanwhile2>
 bool AllLanguagePass(const MatchSources& in, WView k, Test test, Meanwhile1 while_slot,
                      Meanwhile2 while_block) {
@@ -27,7 +28,8 @@ bool AllLanguagePass(const MatchSources& in, WView k, Test test, Meanwhile1 whil
     if (cached) {
         for (uint32_t left = cached->present(); left; left &= left - 1) {
             const int32_t lang = kFirstLanguage + __builtin_ctz(left);
-            if (test(cached->Get(lang), cached->Units(lang))) return true;
+            const uint64_t units = cached->Units(lang);
+            if (test(cached->Get(lang), &units)) return true;
         }
     }
     // Every language cached: no file to read, and no lock to take.
@@ -41,9 +43,10 @@ bool AllLanguagePass(const MatchSources& in, WView k, Test test, Meanwhile1 whil
     cached = in.cache.Find(k);
     if (cached && cached != seen) {
         for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang)
-            if (cached->Has(lang) && !(seen && seen->Has(lang)) &&
-                test(cached->Get(lang), cached->Units(lang)))
-                return true;
+            if (cached->Has(lang) && !(seen && seen->Has(lang))) {
+                const uint64_t units = cached->Units(lang);
+                if (test(cached->Get(lang), &units)) return true;
+            }
     }
     // The file pass: the key is converted and prepared once for all the files
     // it reads. What it reads is published once, when it ends.
@@ -69,7 +72,7 @@ bool AllLanguagePass(const MatchSources& in, WView k, Test test, Meanwhile1 whil
                 ? WView(units, n)
                 : WView(u"");
         if (file != platform::FileResult::kFailed) read.Set(lang, v);
-        hit = test(v, AllLanguageCache::UnitSet(v));
+        hit = test(v, nullptr);
     }
     in.cache.Publish(k, read);
     return hit;
@@ -106,8 +109,9 @@ const char16_t* AllLanguageSearch(const MatchSources& in, const char16_t* text,
     // than the text cannot stand in it.
     AllLanguagePass(
         in, *k,
-        [&](WView value, uint64_t value_units) {
+        [&](WView value, const uint64_t* units) {
             if (value.empty() || value.size() > text_len) return false;
+            const uint64_t value_units = units ? *units : AllLanguageCache::UnitSet(value);
             if (value_units & ~text_units) return false;
             // Only the starts that leave room for the whole value are tried.
             const size_t at = WView(text, text_len).find(value);
@@ -125,7 +129,7 @@ int32_t AllLanguageComparison(const MatchSources& in, const char16_t* text, cons
     // Unit by unit against the text, without measuring it first: most values
     // differ at their first unit. The text ends at its NUL, which no unit of
     // an equal value can be.
-    auto equal = [text](WView value, uint64_t) {
+    auto equal = [text](WView value, const uint64_t*) {
         for (size_t i = 0; i < value.size(); ++i)
             if (text[i] != value[i] || !text[i]) return false;
         return text[value.size()] == 0;
