@@ -1,10 +1,11 @@
 // Large blocks of memory for whole files and tables. Where the system maps
 // them itself (Linux), a block of 256 KB or more is mapped with all its pages
 // faulted in by one call (a fresh page faulted on first touch costs a trap
-// of its own), and one of 2 MB or more is backed by 2 MB pages where
+// of its own), and one of 2 MB to 16 MB is backed by 2 MB pages where
 // transparent huge pages are on or on advice: a table of megabytes read at
-// random then misses the TLB far less. Smaller blocks, and every block
-// elsewhere, come from the heap.
+// random then misses the TLB far less. A larger block takes small pages (the
+// kernel would stall the call compacting memory for each 2 MB page it
+// lacks). Smaller blocks, and every block elsewhere, come from the heap.
 #pragma once
 #include <cstddef>
 
