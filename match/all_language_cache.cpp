@@ -13,20 +13,11 @@ constexpr size_t kLargestChunk = 4 * 1024 * 1024;
 
 void AllLanguageCache::Read::Set(int32_t language, WView value) {
     if (Has(language)) return;
-    const size_t need = size_ + value.size() + 1;
-    if (need > capacity_) {
-        size_t cap = capacity_ * 2;
-        while (cap < need) cap *= 2;
-        std::unique_ptr<char16_t[]> grown(new char16_t[cap]);
-        std::memcpy(grown.get(), all_, size_ * sizeof(char16_t));
-        heap_ = std::move(grown);
-        all_ = heap_.get();
-        capacity_ = cap;
-    }
-    slots_[language - 1] = {static_cast<uint32_t>(size_), static_cast<uint32_t>(value.size())};
-    std::memcpy(all_ + size_, value.data(), value.size() * sizeof(char16_t));
-    all_[size_ + value.size()] = 0;
-    size_ = need;
+    // One allocation for all nine, as long as they are of a length.
+    if (all_.empty()) all_.reserve(kLanguages * (value.size() + 1) + 16);
+    slots_[language - 1] = {static_cast<uint32_t>(all_.size()),
+                            static_cast<uint32_t>(value.size())};
+    all_.append(value).push_back(u'\0');
     present_ |= static_cast<uint16_t>(1u << (language - 1));
 }
 

@@ -37,28 +37,17 @@ public:
     // Values one pass read, before they are published.
     class Read {
     public:
-        Read() = default;
-        Read(const Read&) = delete;
-        Read& operator=(const Read&) = delete;
         bool Has(int32_t language) const { return present_ & (1u << (language - 1)); }
         uint16_t present() const { return present_; }
         WView Get(int32_t language) const {
             const Slot& s = slots_[language - 1];
-            return WView(all_ + s.at, s.len);
+            return WView(all_.data() + s.at, s.len);
         }
         // Keeps a value once; a language already read keeps its value.
-        // Throws std::bad_alloc, keeping nothing of it.
         void Set(int32_t language, WView value);
 
     private:
-        // Nine values of a usual length need no heap block: a pass reads
-        // into this one, on the stack.
-        static constexpr size_t kInlineUnits = 1024;
-        char16_t inline_[kInlineUnits];
-        std::unique_ptr<char16_t[]> heap_;
-        char16_t* all_ = inline_;
-        size_t size_ = 0;
-        size_t capacity_ = kInlineUnits;
+        std::u16string all_;
         std::array<Slot, kLanguages> slots_{};
         uint16_t present_ = 0;
     };
