@@ -1,6 +1,5 @@
 #include "loader/resource_file_loader.h"
 
-#include "loader/line_reader.h"
 #include "loader/split_entry.h"
 #include "loader/string_table.h"
 #include "loader/utf8_loader.h"
@@ -25,17 +24,9 @@ bool LoadBytes(const char* bytes, size_t size, StringTable& table, LoadObserver*
     size_t units;
     while (blocks.Next(text, units)) {
         if (observer) observer->Text(text, units);
-        LineReader reader(text, text + units);
-        char16_t* line;
-        size_t len;
-        while (reader.Next(line, len)) {
-            StringTable::Entry e;
-            const bool is_entry = SplitEntry(line, len, e);
-            if (is_entry) table.Add(e.key, e.value);
-            if (observer)
-                observer->Read(before + static_cast<size_t>(line - text), len,
-                               is_entry ? &e : nullptr);
-        }
+        AddReads(text, units, table, [&](size_t at, size_t len, const StringTable::Entry* e) {
+            if (observer) observer->Read(before + at, len, e);
+        });
         before += units;
         if (!sized) {
             table.ReserveFor(blocks.consumed_bytes(), blocks.text_bytes());

@@ -1,6 +1,5 @@
 #include "loader/utf8_loader.h"
 
-#include <cstring>
 #include <memory>
 
 #include "loader/line_reader.h"
@@ -19,14 +18,15 @@ namespace {
 struct LineShape {
     const char* end;  // just after its LF, or the text's end
     const char* eq;   // its first "=", or null
-    bool plain;       // neither a backslash nor a NUL in it
+    bool backslash;   // a backslash in it: maybe an escape
+    bool nul;         // a NUL in it, where its one read ends
     bool ascii_key;   // no byte of 0x80 or more before `eq` (when there is one)
 };
 
 // One pass over the line, sixteen bytes at a time where the machine has SSE2.
 LineShape ScanLine(const char* p, const char* end) {
     const char* eq = nullptr;
-    bool plain = true;
+    unsigned backslashes = 0, nuls = 0;
     unsigned high = 0;  // bytes of 0x80 or more seen before the first "="
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
@@ -37,8 +37,8 @@ LineShape ScanLine(const char* p, const char* end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const auto at_lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
         const auto at_eq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, equals)));
-        const auto at_bad = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, zero))));
+        const auto at_bs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+        const auto at_nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
         // Only the bytes up to the LF belong to this line.
         const unsigned mine = at_lf ? (at_lf & (0u - at_lf)) - 1 : 0xFFFFu;
         if (!eq) {
@@ -47,23 +47,27 @@ LineShape ScanLine(const char* p, const char* end) {
             high |= static_cast<unsigned>(_mm_movemask_epi8(v)) & before;
             if (eqs) eq = p + __builtin_ctz(eqs);
         }
-        if (at_bad & mine) plain = false;
-        if (at_lf) return {p + __builtin_ctz(at_lf) + 1, eq, plain, high == 0};
+        backslashes |= at_bs & mine;
+        nuls |= at_nul & mine;
+        if (at_lf)
+            return {p + __builtin_ctz(at_lf) + 1, eq, backslashes != 0, nuls != 0, high == 0};
         p += 16;
     }
 #endif
     for (; p < end; ++p) {
         const char c = *p;
-        if (c == '\n') return {p + 1, eq, plain, high == 0};
+        if (c == '\n') return {p + 1, eq, backslashes != 0, nuls != 0, high == 0};
         if (c == '=') {
             if (!eq) eq = p;
-        } else if (c == '\\' || c == 0) {
-            plain = false;
+        } else if (c == '\\') {
+            backslashes = 1;
+        } else if (c == 0) {
+            nuls = 1;
         } else if (!eq && (static_cast<unsigned char>(c) & 0x80)) {
             high = 1;
         }
     }
-    return {end, eq, plain, high == 0};
+    return {end, eq, backslashes != 0, nuls != 0, high == 0};
 }
 
 // An entry line whose bytes settle it: the key before the first "=" (less
@@ -106,7 +110,8 @@ void AddLineInPlace(const char* line, size_t bytes, StringTable& table) {
     table.AddWritten(const_cast<char16_t*>(e.key.data()), e.key.size(), e.value.size());
 }
 
-// Any other line: decoded whole, then read and split as the block loop does.
+// Any other line: decoded whole, then read and split by the block loop's own
+// reads.
 class GeneralLines {
 public:
     void Load(const char* line, size_t bytes, StringTable& table) {
@@ -115,23 +120,13 @@ public:
             buf_.reset(new char16_t[cap_]);
         }
         const size_t units = Utf8TextToUtf16(line, bytes, buf_.get());
-        LineReader reader(buf_.get(), buf_.get() + units);
-        char16_t* piece;
-        size_t len;
-        while (reader.Next(piece, len)) {
-            StringTable::Entry e;
-            if (SplitEntry(piece, len, e)) table.Add(e.key, e.value);
-        }
+        AddReads(buf_.get(), units, table, [](size_t, size_t, const StringTable::Entry*) {});
     }
 
 private:
     std::unique_ptr<char16_t[]> buf_;
     size_t cap_ = 0;
 };
-
-bool HasNul(const char* p, size_t bytes) {
-    return std::memchr(p, 0, bytes) != nullptr;
-}
 
 // After this much text an empty table is sized for the whole of it, as the
 // block loop does after its first block.
@@ -152,9 +147,9 @@ void LoadUtf8Text(const char* begin, const char* end, StringTable& table) {
             // No entry (escapes make no "="), unless the line is longer than
             // one read: a later read may make one.
             if (!one_read) general.Load(p, bytes, table);
-        } else if (shape.plain && one_read && !space_opens) {
+        } else if (!shape.backslash && !shape.nul && one_read && !space_opens) {
             AddPlainEntry(p, shape, table);
-        } else if (one_read && !HasNul(p, bytes)) {
+        } else if (one_read && !shape.nul) {
             AddLineInPlace(p, bytes, table);
         } else {
             general.Load(p, bytes, table);

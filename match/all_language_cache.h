@@ -83,15 +83,20 @@ public:
 
     // The units of `text`, folded to 64 bits (bit c mod 64 for unit c): a
     // value whose set has a bit the text's lacks cannot stand in the text.
+    // Four units a round, in four independent lanes.
     static uint64_t UnitSet(WView text) {
-        uint64_t a = 0, b = 0;
+        const char16_t* p = text.data();
+        const size_t n = text.size();
+        uint64_t a = 0, b = 0, c = 0, d = 0;
         size_t i = 0;
-        for (; i + 2 <= text.size(); i += 2) {
-            a |= uint64_t{1} << (text[i] & 63);
-            b |= uint64_t{1} << (text[i + 1] & 63);
+        for (; i + 4 <= n; i += 4) {
+            a |= uint64_t{1} << (p[i] & 63);
+            b |= uint64_t{1} << (p[i + 1] & 63);
+            c |= uint64_t{1} << (p[i + 2] & 63);
+            d |= uint64_t{1} << (p[i + 3] & 63);
         }
-        if (i < text.size()) a |= uint64_t{1} << (text[i] & 63);
-        return a | b;
+        for (; i < n; ++i) a |= uint64_t{1} << (p[i] & 63);
+        return a | b | c | d;
     }
     // UnitSet of a NUL-terminated text, in steps that can be taken while
     // the cache waits on memory.
@@ -102,18 +107,8 @@ public:
         // measures the text.
         void Step(size_t units) {
             if (len_ == kUnmeasured) len_ = WLen(text_);
-            const char16_t* p = text_ + done_;
             const size_t n = len_ - done_ < units ? len_ - done_ : units;
-            uint64_t a = 0, b = 0, c = 0, d = 0;
-            size_t i = 0;
-            for (; i + 4 <= n; i += 4) {
-                a |= uint64_t{1} << (p[i] & 63);
-                b |= uint64_t{1} << (p[i + 1] & 63);
-                c |= uint64_t{1} << (p[i + 2] & 63);
-                d |= uint64_t{1} << (p[i + 3] & 63);
-            }
-            for (; i < n; ++i) a |= uint64_t{1} << (p[i] & 63);
-            set_ |= a | b | c | d;
+            set_ |= UnitSet(WView(text_ + done_, n));
             done_ += n;
         }
         void Finish() { Step(SIZE_MAX); }
