@@ -4,7 +4,7 @@
 
 #include "loader/escape_table.h"
 #include "loader/replace_all.h"
-#include "loader/unit_scan.h"
+#include "util/scan.h"
 
 namespace qx {
 

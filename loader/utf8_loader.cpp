@@ -4,11 +4,8 @@
 
 #include "loader/line_reader.h"
 #include "loader/split_entry.h"
+#include "util/scan.h"
 #include "util/utf.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qx {
 
@@ -23,37 +20,26 @@ struct LineShape {
     bool ascii_key;   // no byte of 0x80 or more before `eq` (when there is one)
 };
 
-// One pass over the line, sixteen bytes at a time where the machine has SSE2.
+// One pass over the line, sixteen bytes at a time.
 LineShape ScanLine(const char* p, const char* end) {
     const char* eq = nullptr;
-    unsigned backslashes = 0, nuls = 0;
-    unsigned high = 0;  // bytes of 0x80 or more seen before the first "="
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto at_lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        const auto at_eq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, equals)));
-        const auto at_bs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
-        const auto at_nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    uint32_t backslashes = 0, nuls = 0;
+    uint32_t high = 0;  // bytes of 0x80 or more seen before the first "="
+    while (end - p >= static_cast<ptrdiff_t>(Bytes16::kSize)) {
+        const Bytes16 v(p);
+        const uint32_t at_lf = v.Equal('\n');
         // Only the bytes up to the LF belong to this line.
-        const unsigned mine = at_lf ? (at_lf & (0u - at_lf)) - 1 : 0xFFFFu;
+        const uint32_t mine = BitsBeforeLowest(at_lf, Bytes16::kAll);
         if (!eq) {
-            const unsigned eqs = at_eq & mine;
-            const unsigned before = eqs ? (eqs & (0u - eqs)) - 1 : mine;
-            high |= static_cast<unsigned>(_mm_movemask_epi8(v)) & before;
-            if (eqs) eq = p + __builtin_ctz(eqs);
+            const uint32_t eqs = v.Equal('=') & mine;
+            high |= v.High() & BitsBeforeLowest(eqs, mine);
+            if (eqs) eq = p + LowestBit(eqs);
         }
-        backslashes |= at_bs & mine;
-        nuls |= at_nul & mine;
-        if (at_lf)
-            return {p + __builtin_ctz(at_lf) + 1, eq, backslashes != 0, nuls != 0, high == 0};
-        p += 16;
+        backslashes |= v.Equal('\\') & mine;
+        nuls |= v.Equal(0) & mine;
+        if (at_lf) return {p + LowestBit(at_lf) + 1, eq, backslashes != 0, nuls != 0, high == 0};
+        p += Bytes16::kSize;
     }
-#endif
     for (; p < end; ++p) {
         const char c = *p;
         if (c == '\n') return {p + 1, eq, backslashes != 0, nuls != 0, high == 0};

@@ -27,7 +27,7 @@ AllLanguageCache::~AllLanguageCache() {
 
 void AllLanguageCache::Prefetch(uint32_t hash) const {
     const Index* index = index_.load(std::memory_order_acquire);
-    if (index) __builtin_prefetch(&index->slots[hash & (index->capacity - 1)]);
+    if (index) qx::Prefetch(&index->slots[hash & (index->capacity - 1)]);
 }
 
 // Every key placed again by its stored hash; the new index is complete

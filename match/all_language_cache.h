@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "loader/string_table.h"
+#include "util/scan.h"
 #include "util/wide.h"
 
 namespace qx {
@@ -188,7 +189,7 @@ private:
             const char* lines = reinterpret_cast<const char*>(v);
             const size_t bytes =
                 sizeof(Values) + (Values::SetsAt(key.size()) + 4 * kLanguages) * sizeof(char16_t);
-            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(lines + at);
+            for (size_t at = 0; at < bytes; at += 64) qx::Prefetch(lines + at);
             wait();
             const WView stored = v->key();
             if (stored.size() == key.size() &&

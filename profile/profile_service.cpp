@@ -6,20 +6,9 @@
 #include "platform/large_block.h"
 #include "platform/path.h"
 #include "profile/profile_rules.h"
+#include "util/scan.h"
 #include "util/utf.h"
 #include "util/wide.h"
-
-// A hint to the memory that an address will be read soon. As a volatile
-// instruction on x86: g++ takes __builtin_prefetch for free of effects and
-// drops it, with the loop around it, from a probe that only prefetches.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define QXRES_PREFETCH(address) \
-    __asm__ volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(address)))
-#elif defined(__GNUC__)
-#define QXRES_PREFETCH(address) __builtin_prefetch(address)
-#else
-#define QXRES_PREFETCH(address) ((void)(address))
-#endif
 
 namespace qx {
 
@@ -140,7 +129,7 @@ struct ProfileService::Section {
 
     // Asks the memory for the slot where a probe for `hash` starts.
     void Prefetch(uint32_t hash) const {
-        if (slots) QXRES_PREFETCH(slots + (hash & mask));
+        if (slots) qx::Prefetch(slots + (hash & mask));
     }
 
     // Asks the memory for the text of the first slot whose hash is `hash`'s
@@ -151,8 +140,8 @@ struct ProfileService::Section {
         for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
             const Slot& e = slots[s];
             if (e.tag != tag) continue;
-            QXRES_PREFETCH(text + e.key);
-            if (e.value != kNoValue) QXRES_PREFETCH(text + e.value);
+            qx::Prefetch(text + e.key);
+            if (e.value != kNoValue) qx::Prefetch(text + e.value);
             return;
         }
     }
