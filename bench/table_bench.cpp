@@ -1,6 +1,6 @@
 // The StringTable's own index against tsl::robin_map on the same entries.
 // Both keep keys and values in a qx::Arena laid out alike (each key, its NUL,
-// its value, its NUL), hash with StringTable::Hash, compare text only on a
+// its value, its NUL), hash with qx::KeyHash, compare text only on a
 // stored-hash match, take their large blocks from the same allocator and are
 // sized from the entry count at the same point, so only the index differs.
 // Measured: inserting every entry of the 2,000-, 20,000- and 200,000-entry
@@ -43,7 +43,7 @@ struct LargeBlocks {
 };
 
 struct KeyHash {
-    size_t operator()(WView k) const { return qx::StringTable::Hash(k); }
+    size_t operator()(WView k) const { return qx::KeyHash(k); }
 };
 // As the table's probe: the length, then the units (the stored hash is
 // compared first by robin_map itself).

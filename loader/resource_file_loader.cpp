@@ -10,6 +10,7 @@ namespace qx {
 bool LoadBytes(const char* bytes, size_t size, StringTable& table, LoadObserver* observer) {
     BlockDecoder blocks;
     if (!blocks.Start(bytes, size)) return false;
+    StringTable::Writer turn(table);
     // UTF-8 goes from its bytes to the table directly; an observer is told
     // of each block and read, which only the block loop has.
     if (!observer && blocks.encoding() == Encoding::kUtf8) {

@@ -18,7 +18,8 @@ bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out);
 // len, entry)` is told of every read (offset in units into `text`; entry null
 // for a read that adds nothing).
 template <class Each>
-void AddReads(char16_t* text, size_t units, StringTable& table, Each each) {
+void AddReads(char16_t* text, size_t units, StringTable& table, Each each)
+    QXRES_REQUIRES(table.writers()) {
     LineReader reader(text, text + units);
     char16_t* line;
     size_t len;

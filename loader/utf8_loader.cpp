@@ -58,7 +58,8 @@ LineShape ScanLine(const char* p, const char* end) {
 
 // An entry line whose bytes settle it: the key before the first "=" (less
 // one space just before it), the value after it, CR LF read as LF.
-void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table) {
+void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table)
+    QXRES_REQUIRES(table.writers()) {
     const bool space = shape.eq[-1] == ' ';
     const char* key_end = space ? shape.eq - 1 : shape.eq;
     const char* value = shape.eq + 1;
@@ -86,7 +87,8 @@ void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table)
 
 // A line of one read without a NUL but with a backslash: decoded whole into
 // its place in the table, then split (escapes replaced) there.
-void AddLineInPlace(const char* line, size_t bytes, StringTable& table) {
+void AddLineInPlace(const char* line, size_t bytes, StringTable& table)
+    QXRES_REQUIRES(table.writers()) {
     // Two more units: the NULs of a key that takes the whole line.
     char16_t* room = table.EntryRoom(bytes + 2);
     const size_t units = Utf8TextToUtf16(line, bytes, room);
@@ -100,7 +102,7 @@ void AddLineInPlace(const char* line, size_t bytes, StringTable& table) {
 // reads.
 class GeneralLines {
 public:
-    void Load(const char* line, size_t bytes, StringTable& table) {
+    void Load(const char* line, size_t bytes, StringTable& table) QXRES_REQUIRES(table.writers()) {
         if (bytes > cap_) {
             cap_ = bytes;
             buf_.reset(new char16_t[cap_]);

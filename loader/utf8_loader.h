@@ -14,6 +14,7 @@ namespace qx {
 // Adds the entries of the UTF-8 text [begin, end) (after the mark, before
 // any U+001A) to `table`, as the block loop over its decoded text would.
 // Throws std::bad_alloc.
-void LoadUtf8Text(const char* begin, const char* end, StringTable& table);
+void LoadUtf8Text(const char* begin, const char* end, StringTable& table)
+    QXRES_REQUIRES(table.writers());
 
 }  // namespace qx

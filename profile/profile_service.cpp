@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "blocks/key_hash.h"
 #include "platform/large_block.h"
 #include "platform/path.h"
 #include "profile/profile_rules.h"
@@ -17,12 +18,6 @@ using namespace platform;  // the file services
 namespace {
 using namespace detail;  // the line rules: profile/profile_rules.h
 
-uint32_t HashFold(const char* s, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ FoldAscii(s[i])) * 16777619u;
-    return h;
-}
-
 // The first key line of [body, end) whose key matches `key`.
 bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
     if (!UsableKey(key)) return false;
@@ -36,17 +31,10 @@ bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
 
 // Paths are compared by hash and length first. Kept files often share a long
 // folder and differ only near the end: the hash takes the last eight units
-// alone, two words' loads.
-uint64_t HashPath(const char16_t* path, size_t n) {
-    uint64_t a = 0, b = 0;
-    if (n >= 8) {
-        std::memcpy(&a, path + n - 8, sizeof a);
-        std::memcpy(&b, path + n - 4, sizeof b);
-    } else {
-        for (size_t i = 0; i < n; ++i) a = (a << 16 | a >> 48) ^ static_cast<uint16_t>(path[i]);
-    }
-    const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
-    return h ^ (h >> 29);
+// alone.
+uint32_t HashPath(const char16_t* path, size_t n) {
+    const size_t tail = n < 8 ? n : 8;
+    return KeyHash(WView(path + n - tail, tail));
 }
 
 // A key as the kept sections store it: byte for byte first, the usual case.
@@ -108,7 +96,7 @@ struct ProfileService::Section {
         ForEachLine(base, base + size, [&](const Line& l, const char*) {
             KeyLine k;
             if (!SplitKeyLine(l, k)) return true;
-            const uint32_t h = HashFold(k.key.p, k.key.n);
+            const uint32_t h = FoldedKeyHash(k.key.p, k.key.n);
             for (size_t s = h & mask;; s = (s + 1) & mask) {
                 Slot& o = slots[s];
                 if (!o.tag) {
@@ -122,7 +110,7 @@ struct ProfileService::Section {
             }
             // The value's end becomes a NUL (a blank or the line's end before):
             // the value is then read up to its first NUL, as it is given anyway.
-            if (k.has_value) base[k.value.p - base + k.value.n] = 0;
+            if (k.has_value) base[static_cast<size_t>(k.value.p - base) + k.value.n] = 0;
             return true;
         });
     }
@@ -167,7 +155,7 @@ struct ProfileService::Section {
 
 struct ProfileService::Cached {
     std::u16string path;
-    uint64_t path_hash = 0;
+    uint32_t path_hash = 0;
     QueryPath query;      // the path as the system's query takes it, made once
     std::string section;  // folded name the section was found by
     FileStamp stamp;
@@ -180,7 +168,7 @@ ProfileService::Key::Key(const char* key) {
     const Span k = TrimName(key);
     p_ = k.p;
     n_ = k.n;
-    hash_ = HashFold(k.p, k.n);
+    hash_ = FoldedKeyHash(k.p, k.n);
     usable_ = UsableKey(k);
 }
 
@@ -204,7 +192,7 @@ size_t CopyDefault(const char* fallback, char* out, size_t cap) {
 struct ProfileService::Request {
     const char16_t* path;
     size_t path_len;
-    uint64_t path_hash;
+    uint32_t path_hash;
     Span section;
     const Key& key;
     Span key_name() const { return {key.p_, key.n_}; }
@@ -299,6 +287,16 @@ FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const c
     return FileResult::kOk;
 }
 
+ProfileService::Stats ProfileService::stats() const {
+    platform::SharedLock hold(lock_);
+    return stats_;
+}
+
+void ProfileService::set_granularity_ns(int64_t ns) {
+    platform::ExclusiveLock hold(lock_);
+    granularity_ns_ = ns;
+}
+
 void ProfileService::Prefetch(const Key& key) const {
     // The slots all at once: one wait for memory, not one per file.
     for (const auto& c : cache_)
@@ -333,6 +331,7 @@ size_t ProfileService::GetString(const char16_t* path, const char* section, cons
     file = FileResult::kAbsent;
     if (!out || cap == 0) return 0;
     if (!key) return CopyDefault(fallback, out, cap);
+    Turn turn(*this);
     const Value v = Find(path, section, Key(key), cap);
     file = v.file;
     if (!v.found) return CopyDefault(fallback, out, cap);
