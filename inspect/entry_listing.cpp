@@ -14,7 +14,7 @@ bool TextAfterEnd(const char* bytes, size_t size, Encoding enc, bool& found) {
     size_t at = 0;
     found = false;
     for (; at + step <= size; at += step) {
-        const unsigned c = step == 1 ? b[at] : b[at] | (b[at + 1] << 8);
+        const unsigned c = step == 1 ? b[at] : b[at] | (unsigned{b[at + 1]} << 8);
         if (c == 0x1A) {
             found = true;
             break;
@@ -22,7 +22,7 @@ bool TextAfterEnd(const char* bytes, size_t size, Encoding enc, bool& found) {
     }
     if (!found) return false;
     for (at += step; at + step <= size; at += step) {
-        const unsigned c = step == 1 ? b[at] : b[at] | (b[at + 1] << 8);
+        const unsigned c = step == 1 ? b[at] : b[at] | (unsigned{b[at + 1]} << 8);
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != 0 && c != 0x1A) return true;
     }
     return false;

@@ -90,7 +90,8 @@ inline bool SectionName(const Line& l, const char* raw_end, Span& name) {
 // Gives false for lines that hold no key: comments (";" first).
 inline bool SplitKeyLine(const Line& l, KeyLine& out) {
     if (*l.begin == ';') return false;
-    const char* eq = static_cast<const char*>(std::memchr(l.begin, '=', l.end - l.begin));
+    const char* eq =
+        static_cast<const char*>(std::memchr(l.begin, '=', static_cast<size_t>(l.end - l.begin)));
     const char* ke = eq ? eq : l.end;
     while (ke > l.begin && IsBlank(static_cast<unsigned char>(ke[-1]))) --ke;
     out.key = {l.begin, static_cast<size_t>(ke - l.begin)};

@@ -66,7 +66,7 @@ size_t Decode(const unsigned char* s, const unsigned char* end, char16_t* out, s
         // Well-formed two- and three-byte forms (Cyrillic, Hangul, kana, CJK)
         // straight away; everything else takes the full test below.
         if (end - s >= 3 && (c & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
-            const unsigned cp3 = ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+            const unsigned cp3 = ((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
             if (cp3 >= 0x800 && (cp3 < 0xD800 || cp3 > 0xDFFF)) {
                 put(static_cast<char16_t>(cp3));
                 s += 3;

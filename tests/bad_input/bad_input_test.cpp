@@ -118,7 +118,8 @@ std::string GoodFile(const std::string& s) {
     f += "LONG_TITLE=" + std::string(1020, 'T') + "\r\n";
     f += "EX_ONLY=ex " + s + "\r\n";
     for (int i = 0; i < 5; ++i) f += "EX_" + std::to_string(i) + "=ex " + s + "\r\n";
-    for (size_t n : {255, 256, 257}) f += std::string(n, 'K') + "=v" + std::to_string(n) + "\r\n";
+    for (size_t n : {size_t{255}, size_t{256}, size_t{257}})
+        f += std::string(n, 'K') + "=v" + std::to_string(n) + "\r\n";
     return f;
 }
 
@@ -363,7 +364,7 @@ TEST_F(BadInput, GetResource) {
 
 // ---- GetResourceByKey and GetResourceByKeyEX ---------------------------------
 TEST_F(BadInput, GetResourceByKey) {
-    enum Points { kNull, kCallersKey, kText };
+    enum Points { kNull, kCallersKey, kValue };
     struct Row {
         const char* name;
         KeyId key;
@@ -375,11 +376,11 @@ TEST_F(BadInput, GetResourceByKey) {
         {"absent key", kAbsent, kCallersKey, kNull, u""},
         {"empty key", kEmpty, kCallersKey, kNull, u""},
         {"key of 100,000", k100k, kCallersKey, kNull, u""},
-        {"key of 255", k255, kText, kText, u"v255\n"},
-        {"key of 257", k257, kText, kText, u"v257\n"},
-        {"value", kOk, kText, kText, u"OK KOR\n"},
-        {"title", kTitle, kText, kText, u"Qx KOR\n - Main KOR\n"},
-        {"title over 1023 units: the emptied title buffer", kLongTitle, kText, kText, u""},
+        {"key of 255", k255, kValue, kValue, u"v255\n"},
+        {"key of 257", k257, kValue, kValue, u"v257\n"},
+        {"value", kOk, kValue, kValue, u"OK KOR\n"},
+        {"title", kTitle, kValue, kValue, u"Qx KOR\n - Main KOR\n"},
+        {"title over 1023 units: the emptied title buffer", kLongTitle, kValue, kValue, u""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -566,7 +566,7 @@ TEST_P(ExhaustionWhiteBox, ControllerPerFailedAllocation) {
 INSTANTIATE_TEST_SUITE_P(Profile, ExhaustionWhiteBox,
                          ::testing::Values(Keeping{"KeepsEveryFile", -(int64_t{1} << 62)},
                                            Keeping{"KeepsNone", int64_t{1} << 62}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Through the exported functions of the process-wide controller. Its table
 // holds every key from the start (the table only grows), and each N asks for

@@ -64,7 +64,8 @@ std::string LanguageFile(int lang, const std::string& extra) {
     f += " SPACED =spaced " + s + "\n";
     f += "BIG=" + std::string(1500, 'b') + "\n";
     f += "NOVALUE\n";
-    for (size_t n : {255, 256, 257}) f += std::string(n, 'K') + "=v" + std::to_string(n) + s + "\n";
+    for (size_t n : {size_t{255}, size_t{256}, size_t{257}})
+        f += std::string(n, 'K') + "=v" + std::to_string(n) + s + "\n";
     f += extra;
     return f;
 }
@@ -104,7 +105,8 @@ const Fixture& Fix() {
                               "NOVALUE",      "DEF",    "BARE",   "NOPE",
                               "XTITLE",       "TITLE",  "",       "A=B"})
             f.keys.push_back(qxfuzz::Widen(k));
-        for (size_t n : {255, 256, 257, 1000}) f.keys.push_back(std::u16string(n, u'K'));
+        for (size_t n : {size_t{255}, size_t{256}, size_t{257}, size_t{1000}})
+            f.keys.push_back(std::u16string(n, u'K'));
         for (int lang = 1; lang <= 8; ++lang) {
             const std::string s = kSuffix[lang - 1];
             for (const std::string& v : {"OK " + s, "Cancel " + s, " - Main " + s, "v256" + s})
@@ -418,7 +420,7 @@ void CallOnce(Input& in) {
                     FUZZ_CHECK(count < stored->size() ? buffer.Untouched() : buffer.Cleared());
                     break;
                 default:
-                    FUZZ_CHECK(!"GetResource gave an undocumented result");
+                    qxfuzz::Fail("GetResource gave an undocumented result", __FILE__, __LINE__);
             }
             break;
         }

@@ -542,7 +542,9 @@ TEST(Inspection, LoaderInspectionLoadsWhatTheLoaderLoads) {
         qx::DecodeText(bytes.data(), bytes.size(), text);
         size_t offset = 0;
         for (const qx::LoaderRead& r : li.reads) {
-            const size_t line = 1 + std::count(text.begin(), text.begin() + offset, u'\n');
+            const size_t line =
+                1 + static_cast<size_t>(std::count(
+                        text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), u'\n'));
             EXPECT_EQ(r.line, line) << file << " at unit " << offset;
             offset += r.units;
             if (!r.is_entry) continue;

@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {{u"LONG", std::u16string(1495, u'c') + u"\n\n"}, {u"NEXT", u"1\n"}}},
         LoaderCase{"lone_surrogate.ini", 0, 1, {{u"S", std::u16string(u"\xDC00x\n")}}}),
-    [](const auto& info) {
-        std::string n = info.param.fixture;
+    [](const auto& test) {
+        std::string n = test.param.fixture;
         return n.substr(0, n.find('.'));
     });
 
@@ -217,7 +217,7 @@ TEST(Loader, LargeFilesLoadAsTheWholeTextReadsThem) {
                 // The UTF-16 file holds the same bytes widened one by one: every
                 // unit below 256, so the lines are the same.
                 bytes = "\xFF\xFE";
-                for (unsigned char c : text) bytes += {static_cast<char>(c), '\0'};
+                for (char c : text) bytes += {c, '\0'};
             }
             qxtest::TempDir dir;
             const std::u16string path = U16(dir.Write("big.ini", bytes));
@@ -287,10 +287,10 @@ TEST(StringTable, ManyEntriesInAnyOrderKeepTheFirstValueAndFindAll) {
     // them; keys that share their first units and keys that do not, short and
     // long (the hash takes four units at a time); the index grows many times
     // over, and no value moves when it does.
-    for (const int batch_size : {1500, 12000}) {
+    for (const size_t batch_size : {size_t{1500}, size_t{12000}}) {
         std::vector<std::u16string> keys, values;
-        for (int i = 0; i < 2 * batch_size; ++i) {
-            const int n = static_cast<int>((i * 7919LL) % (batch_size * 4 / 3));
+        for (size_t i = 0; i < 2 * batch_size; ++i) {
+            const size_t n = (i * 7919) % (batch_size * 4 / 3);
             keys.push_back(U16((n % 3 ? "KEY_" : "") + std::to_string(n) +
                                (n % 5 ? "" : "_\xC3\xA9") + (n % 7 ? "" : "_LONGER_TAIL")));
             values.push_back(U16("v" + std::to_string(i)));
@@ -298,9 +298,9 @@ TEST(StringTable, ManyEntriesInAnyOrderKeepTheFirstValueAndFindAll) {
         qx::StringTable table;
         std::map<std::u16string, std::u16string> model;
         std::map<std::u16string, const char16_t*> where;
-        for (int batch = 0; batch < 2; ++batch) {
+        for (size_t batch = 0; batch < 2; ++batch) {
             std::vector<qx::StringTable::Entry> entries;
-            for (int i = batch * batch_size; i < (batch + 1) * batch_size; ++i) {
+            for (size_t i = batch * batch_size; i < (batch + 1) * batch_size; ++i) {
                 entries.push_back({keys[i], values[i]});
                 model.emplace(keys[i], values[i]);
             }
