@@ -11,10 +11,12 @@ bool LoadBytes(const char* bytes, size_t size, StringTable& table, LoadObserver*
     BlockDecoder blocks;
     if (!blocks.Start(bytes, size)) return false;
     StringTable::Writer turn(table);
-    // UTF-8 goes from its bytes to the table directly; an observer is told
-    // of each block and read, which only the block loop has.
-    if (!observer && blocks.encoding() == Encoding::kUtf8) {
-        LoadUtf8Text(blocks.text_begin(), blocks.text_end(), table);
+    // UTF-8 goes from its bytes to the table directly, observed or not.
+    if (blocks.encoding() == Encoding::kUtf8) {
+        if (observer)
+            LoadUtf8Text(blocks.text_begin(), blocks.text_end(), table, *observer);
+        else
+            LoadUtf8Text(blocks.text_begin(), blocks.text_end(), table);
         return true;
     }
     // An empty table is sized for the whole file once the first block shows
