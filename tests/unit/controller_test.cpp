@@ -293,3 +293,54 @@ TEST_F(DefaultFolder, LoadsFromTheDefaultFolderWhenNoneIsSet) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// One path rule on both builds. The nine language files lie in a real
+// folder, named by a path of exactly `units` units that dots pad ("d/./."):
+// up to 246 units the folder, the separator and the 12-unit file name fit
+// the 259 a path holds, and every function reads the files; from 247 on no
+// path is formed, and every function answers as for a file that cannot be
+// read, however the system would take the longer path.
+TEST(PathRule, FoldersTooLongForTheFileNameNameNoFile) {
+    qxtest::TempDir dir;
+    const std::u16string sep = U16(qxtest::Sep());
+    for (const char* sub : {"a", "ab"})
+        for (int32_t lang = qx::kFirstLanguage; lang <= qx::kLastLanguage; ++lang)
+            dir.Write(std::string(sub) + qxtest::Sep() +
+                          qxtest::U8(qx::LanguageCatalogue(lang).file_name),
+                      "\xEF\xBB\xBF[STRINGTABLE]\r\nKEY=value " + std::to_string(lang) + "\r\n");
+    const std::u16string base = dir.wpath();
+    for (size_t units = 244; units <= 259; ++units) {
+        // base, separator, a subfolder of one or two units, then "/." pairs.
+        const size_t rest = units - base.size() - 1;
+        const std::u16string sub = rest % 2 ? u"a" : u"ab";
+        std::u16string folder = base + sep + sub;
+        while (folder.size() < units) folder += sep + u".";
+        ASSERT_EQ(folder.size(), units);
+        SCOPED_TRACE(std::to_string(units) + " units of folder");
+        const bool fits = units <= 246;
+
+        qx::ResourceController c;
+        ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), QXRES_OK);
+        EXPECT_EQ(c.SetResourceInfo(QXRES_TYPE_LANGUAGE, QXRES_LANG_ENGLISH),
+                  fits ? QXRES_OK : QXRES_NOT_LOADED);
+        std::u16string buf(20, u'#');
+        EXPECT_EQ(c.GetResourceEX(QXRES_TYPE_LANGUAGE, QXRES_LANG_ENGLISH, u"KEY", buf.data(), 16),
+                  fits ? QXRES_OK : QXRES_NOT_LOADED);
+        EXPECT_EQ(buf.substr(0, 16), fits ? std::u16string(u"value 3\0\0\0\0\0\0\0\0\0", 16)
+                                          : std::u16string(16, u'\0'));
+        EXPECT_EQ(buf.substr(16), u"####");
+        // The cross-language pass tests each language as empty and keeps nothing.
+        EXPECT_EQ(c.AllLanguageComparison(u"value 5", u"KEY", QXRES_TYPE_LANGUAGE),
+                  fits ? QXRES_MATCHED : QXRES_OK);
+        EXPECT_EQ(c.AllLanguageComparison(u"", u"KEY", QXRES_TYPE_LANGUAGE),
+                  fits ? QXRES_OK : QXRES_MATCHED);
+        const std::u16string text = u"[value 9]";
+        EXPECT_EQ(c.AllLanguageSearch(text.c_str(), u"KEY", QXRES_TYPE_LANGUAGE),
+                  fits ? text.c_str() + 1 : nullptr);
+        EXPECT_EQ(c.cache().Find(u"KEY") != nullptr, fits);
+    }
+}
+
+}  // namespace
