@@ -28,7 +28,7 @@ if ! bash scripts/check_format.sh; then
     if [ "${QXRES_FORMAT_GATE:-1}" = 1 ]; then status=1; else echo "(listed only: QXRES_FORMAT_GATE=0)"; fi
 fi
 
-for preset in linux windows linux-sanitize linux-tsan; do
+for preset in linux windows linux-sanitize linux-tsan linux-clang; do
     echo "=== $preset: configure and build"
     cmake --preset "$preset" -DQXRES_WARNINGS_AS_ERRORS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
