@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "api/controller.h"
 #include "unit/support.h"
@@ -10,6 +16,34 @@
 using qxtest::U16;
 
 namespace {
+
+// "QXResKor.ini" where the profile service looks up a bare name, holding a
+// key no other file has, for the test's life. On Windows that is the Windows
+// directory (the build's own Wine prefix); on POSIX the current directory.
+class BareFile {
+public:
+    BareFile() {
+#ifdef _WIN32
+        wchar_t windows[MAX_PATH];
+        const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+        folder_ = std::filesystem::path(std::wstring(windows, n));
+#else
+        folder_ = std::filesystem::current_path();
+#endif
+        path_ = folder_ / "QXResKor.ini";
+        std::ofstream(path_, std::ios::binary)
+            << "\xEF\xBB\xBF[STRINGTABLE]\nONLY_IN_THE_BARE_FILE=from the bare name\n";
+    }
+    ~BareFile() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    BareFile(const BareFile&) = delete;
+    BareFile& operator=(const BareFile&) = delete;
+
+private:
+    std::filesystem::path folder_, path_;
+};
 
 class DirectLookup : public ::testing::Test {
 protected:
@@ -157,11 +191,19 @@ TEST_F(DirectLookup, TitleOutcomeComesBeforeTheCount) {
     }
 }
 
+// Another type reads the bare name "QXResKor.ini" where the profile service
+// looks for it (POSIX: the current directory; Windows: the Windows directory),
+// not the language files of the folder: a key only that file holds is found.
 TEST_F(DirectLookup, OtherTypesReadTheBareKoreanName) {
-    // A bare name is opened where the profile service looks for it: here
-    // (POSIX) the current directory; on Windows the Windows directory.
+    dir_.Write("QXResKor.ini", "\xEF\xBB\xBF[STRINGTABLE]\nIN_THE_FOLDER=folder\n");
+    dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nIN_THE_FOLDER=folder\n");
+    const BareFile bare;
     std::u16string out;
-    EXPECT_EQ(Ex(2, 3, u"ZZ_NOT_A_KEY_ANYWHERE", out), 0);
+    EXPECT_EQ(Ex(2, 3, u"ONLY_IN_THE_BARE_FILE", out), QXRES_OK);
+    EXPECT_EQ(out, u"from the bare name");
+    EXPECT_EQ(Ex(768, 1, u"IN_THE_FOLDER", out), QXRES_OK);
+    EXPECT_EQ(out, u"Resource Error");
+    EXPECT_EQ(Ex(1, 3, u"ONLY_IN_THE_BARE_FILE", out), QXRES_OK);
     EXPECT_EQ(out, u"Resource Error");
 }
 
