@@ -9,8 +9,10 @@
 
 #include "alloc_count.h"
 #include "api/controller.h"
+#include "api/languages.h"
 #include "bench_api.h"
 #include "bench_support.h"
+#include "util/utf.h"
 
 namespace {
 
@@ -20,17 +22,16 @@ constexpr int kBatch = 1000;  // first questions per fresh controller
 const char16_t kEqualsNone[] = u"0000 #### 1111";
 const char16_t kHoldsNone[] =
     u"0123456789 #### 0123456789 #### 0123456789 #### 0123456789 #### 0123456789";
-const char* const kLanguageFiles[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini",
-                                      "QXResChn.ini", "QXResDeu.ini", "QXResRus.ini",
-                                      "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
 
 struct Fixture {
     std::u16string folder = U16(DataPath("lang"));
     std::vector<std::u16string> keys;  // random order
     Fixture() {
-        for (const char* name : kLanguageFiles)
-            if (!SetWriteTimeAgo(DataPath(std::string("lang/") + name), 3600))
-                Fail(std::string("cannot set the time of lang/") + name);
+        for (const qx::Language& l : qx::kLanguageTable) {
+            const std::string name = qx::ToUtf8(l.file_name);
+            if (!SetWriteTimeAgo(DataPath("lang/" + name), 3600))
+                Fail("cannot set the time of lang/" + name);
+        }
         // Setting the time moved the change time, which the profile service
         // trusts only once it is older than its tick: wait that out, or the
         // first seconds would measure re-reads.

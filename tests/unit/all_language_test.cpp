@@ -10,21 +10,22 @@ using qxtest::U16;
 
 namespace {
 
-const char* kFiles[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini",
-                        "QXResChn.ini", "QXResDeu.ini", "QXResRus.ini",
-                        "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
+std::string FileOf(int32_t lang) {
+    return qxtest::U8(qx::LanguageCatalogue(lang).file_name);
+}
 const char* kValues[] = {"저장",      "保存",        "Save",   "保存文件", "Speichern",
                          "Сохранить", "Enregistrer", "Uložit", "儲存"};
 
 class AllLanguage : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 9; ++i) WriteLang(i + 1, std::string("SAVE=") + kValues[i] + "\r\n");
+        for (int32_t lang = qx::kFirstLanguage; lang <= qx::kLastLanguage; ++lang)
+            WriteLang(lang, std::string("SAVE=") + kValues[lang - 1] + "\r\n");
         folder_ = dir_.wpath();
         ASSERT_EQ(c_.SetResourceFolderPath(folder_.c_str(), 260), 0);
     }
     void WriteLang(int lang, const std::string& lines) {
-        dir_.Write(kFiles[lang - 1], "\xEF\xBB\xBF[STRINGTABLE]\r\n" + lines);
+        dir_.Write(FileOf(lang), "\xEF\xBB\xBF[STRINGTABLE]\r\n" + lines);
     }
     uint16_t Cached(const char16_t* key) {
         const auto* v = c_.cache().Find(key);
@@ -119,7 +120,8 @@ TEST_F(AllLanguage, ValuesAreFoundAtEitherEndOfTextsOfEveryLength) {
 
 TEST_F(AllLanguage, CachedValuesOutliveEditsAndDeletions) {
     EXPECT_EQ(c_.AllLanguageComparison(u"nothing", u"SAVE", 1), 0);
-    for (const char* f : kFiles) std::filesystem::remove(dir_.path() + qxtest::Sep() + f);
+    for (const qx::Language& l : qx::kLanguageTable)
+        std::filesystem::remove(dir_.path() + qxtest::Sep() + FileOf(l.code));
     EXPECT_EQ(c_.AllLanguageComparison(V(4).c_str(), u"SAVE", 1), 1);
     EXPECT_EQ(c_.AllLanguageComparison(V(4).c_str(), u"SAVE", 2), 1);  // whatever the type
 }
