@@ -6,8 +6,9 @@ namespace qx {
 
 namespace {
 
-// Finds the U+001A that DecodeText stops at, in the undecoded bytes, and
-// whether anything but blanks and line ends follows it.
+// Finds the U+001A at which the loader's text ends (the decoders stop there),
+// in the undecoded bytes, and whether anything but blanks and line ends
+// follows it.
 bool TextAfterEnd(const char* bytes, size_t size, Encoding enc, bool& found) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     const size_t step = enc == Encoding::kUtf8 ? 1 : 2;

@@ -107,7 +107,7 @@ TEST(GetResourceByKey, PointerRules) {
     const char16_t* t1 = c->GetResourceByKey(u"SUBTITLE");
     EXPECT_EQ(qx::WView(t1), u"Suite\nSub\n");
     const char16_t* t2 = c->GetResourceByKeyEX(u"TITLEBAR");
-    EXPECT_EQ(t1, t2);  // one shared title buffer, showing the last title
+    EXPECT_EQ(t1, t2);  // this thread's one title buffer, showing its last title
     EXPECT_EQ(qx::WView(t1), u"Suite\nBar\n");
     EXPECT_EQ(qx::WView(c->GetResourceByKey(u"Title_Low")), u"low\n");
 }
