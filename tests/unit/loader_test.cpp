@@ -59,26 +59,28 @@ INSTANTIATE_TEST_SUITE_P(
         // Encodings: the first bytes decide.
         LoaderCase{
             "basic_utf16.ini",
-            0,
+            qx::kLoadOk,
             3,
             {{u"PRODUCT_NAME", u"Suite\n"}, {u"MAIN_TITLE", u"Main\n"}, {u"BTN_OK", u"OK\n"}},
             {u"[STRINGTABLE]"}},
         LoaderCase{"bom_utf8.ini",
-                   0,
+                   qx::kLoadOk,
                    4,
                    {{u"BTN_OK", u"OK\n"}, {u"HELLO", U16("안녕하세요 こんにちは 😀\n")}}},
         LoaderCase{"bom_utf16_twin.ini",
-                   0,
+                   qx::kLoadOk,
                    4,
                    {{u"BTN_OK", u"OK\n"}, {u"HELLO", U16("안녕하세요 こんにちは 😀\n")}}},
-        LoaderCase{"utf16_no_bom.ini", 0, 1, {{u"BTN_OK", u"OK\n"}}},
+        LoaderCase{"utf16_no_bom.ini", qx::kLoadOk, 1, {{u"BTN_OK", u"OK\n"}}},
         // UTF-8 without its mark is read as UTF-16LE: nothing usable.
-        LoaderCase{"utf8_no_bom.ini", 0, 0, {}, {u"BTN_OK", u"X"}},
-        LoaderCase{"bom_utf16be.ini", 1, 0, {}, {u"BTN_OK"}}, LoaderCase{"empty.ini", 0, 0, {}, {}},
-        LoaderCase{"only_bom.ini", 0, 0, {}, {}}, LoaderCase{"missing.ini", 1, 0, {}, {}},
+        LoaderCase{"utf8_no_bom.ini", qx::kLoadOk, 0, {}, {u"BTN_OK", u"X"}},
+        LoaderCase{"bom_utf16be.ini", qx::kLoadCannotOpen, 0, {}, {u"BTN_OK"}},
+        LoaderCase{"empty.ini", qx::kLoadOk, 0, {}, {}},
+        LoaderCase{"only_bom.ini", qx::kLoadOk, 0, {}, {}},
+        LoaderCase{"missing.ini", qx::kLoadCannotOpen, 0, {}, {}},
         // The one space before "=" goes; two spaces leave one; a tab stays.
         LoaderCase{"space_rule.ini",
-                   0,
+                   qx::kLoadOk,
                    5,
                    {{u"KEY1", u"v\n"},
                     {u"KEY2 ", u"v\n"},
@@ -89,14 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Splitting: first "=" decides; non-entry lines add nothing; a comment
         // holding "=" is an entry; " =x" gives its LF to the key.
         LoaderCase{"split.ini",
-                   0,
+                   qx::kLoadOk,
                    4,
                    {{u"A", u"B=C\n"}, {u"E", u"\n"}, {u";C", u"1\n"}, {u"x\n", u""}},
                    {u"", u"noequals\n", u"[SECTION]\n", u"value\n"}},
-        LoaderCase{"last_empty.ini", 0, 2, {{u"K", u"1\n"}, {u"KEY", u""}}},
+        LoaderCase{"last_empty.ini", qx::kLoadOk, 2, {{u"K", u"1\n"}, {u"KEY", u""}}},
         // Escapes in table order, key part included.
         LoaderCase{"escapes.ini",
-                   0,
+                   qx::kLoadOk,
                    11,
                    {{u"MSG", u"a\tb\n\n"},
                     {u"A\tB", u"1\n"},
@@ -109,23 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"V7", u"\\\"\n"},
                     {u"V8", u"end\\\n"},
                     {u"ALL", u"\a\b\f\r\v'\"?\n"}}},
-        LoaderCase{"duplicate.ini", 0, 2, {{u"K", u"first\n"}, {u"L", u"only\n"}}},
+        LoaderCase{"duplicate.ini", qx::kLoadOk, 2, {{u"K", u"first\n"}, {u"L", u"only\n"}}},
         // U+001A ends the text in the middle of a line.
-        LoaderCase{"ctrl_z.ini", 0, 2, {{u"A", u"1\n"}, {u"B", u"2"}}, {u"C", u"D"}},
+        LoaderCase{"ctrl_z.ini", qx::kLoadOk, 2, {{u"A", u"1\n"}, {u"B", u"2"}}, {u"C", u"D"}},
         // A line ends at its first U+0000.
-        LoaderCase{"nul_in_line.ini", 0, 2, {{u"A", u"x"}, {u"B", u"y\n"}}, {u"junk"}},
-        LoaderCase{"last_line_no_lf.ini", 0, 2, {{u"A", u"1\n"}, {u"B", u"2"}}},
+        LoaderCase{"nul_in_line.ini", qx::kLoadOk, 2, {{u"A", u"x"}, {u"B", u"y\n"}}, {u"junk"}},
+        LoaderCase{"last_line_no_lf.ini", qx::kLoadOk, 2, {{u"A", u"1\n"}, {u"B", u"2"}}},
         // A lone CR is an ordinary character.
-        LoaderCase{"lone_cr.ini", 0, 2, {{u"A", u"x\ry\n"}, {u"B", u"z\r"}}},
+        LoaderCase{"lone_cr.ini", qx::kLoadOk, 2, {{u"A", u"x\ry\n"}, {u"B", u"z\r"}}},
         // 2046 units and LF arrive as one piece; 2047 and LF as two, the LF alone adding nothing.
-        LoaderCase{"line_2046.ini", 0, 2, {{u"K", k2044 + u"\n"}, {u"NEXT", u"1\n"}}},
-        LoaderCase{"line_2047.ini", 0, 2, {{u"K", k2045}, {u"NEXT", u"1\n"}}},
+        LoaderCase{"line_2046.ini", qx::kLoadOk, 2, {{u"K", k2044 + u"\n"}, {u"NEXT", u"1\n"}}},
+        LoaderCase{"line_2047.ini", qx::kLoadOk, 2, {{u"K", k2045}, {u"NEXT", u"1\n"}}},
         // Longer than 1023 after the escapes: kept whole, nothing cut.
         LoaderCase{"line_1500_escapes.ini",
-                   0,
+                   qx::kLoadOk,
                    2,
                    {{u"LONG", std::u16string(1495, u'c') + u"\n\n"}, {u"NEXT", u"1\n"}}},
-        LoaderCase{"lone_surrogate.ini", 0, 1, {{u"S", std::u16string(u"\xDC00x\n")}}}),
+        LoaderCase{"lone_surrogate.ini", qx::kLoadOk, 1, {{u"S", std::u16string(u"\xDC00x\n")}}}),
     [](const auto& test) {
         std::string n = test.param.fixture;
         return n.substr(0, n.find('.'));
@@ -133,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Loader, NullPathGives87AndKeepsTheTable) {
     qx::StringTable table;
-    EXPECT_EQ(qx::ResourceFileLoader(table, nullptr), 87);
+    EXPECT_EQ(qx::ResourceFileLoader(table, nullptr), qx::kLoadNullPath);
     EXPECT_EQ(table.size(), 0u);
 }
 
@@ -141,16 +143,16 @@ TEST(Loader, LaterFilesOnlyAddKeysTheTableLacks) {
     qx::StringTable table;
     const auto a = U16(qxtest::FixturePath("loader/lang_a.ini"));
     const auto b = U16(qxtest::FixturePath("loader/lang_b.ini"));
-    ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), 0);
+    ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), qx::kLoadOk);
     const std::optional<qx::WView> common = table.Find(u"COMMON");
     ASSERT_TRUE(common.has_value());
     const char16_t* before = common->data();
-    ASSERT_EQ(qx::ResourceFileLoader(table, b.c_str()), 0);
+    ASSERT_EQ(qx::ResourceFileLoader(table, b.c_str()), qx::kLoadOk);
     EXPECT_EQ(Stored(table, u"COMMON"), u"from A\n");
     EXPECT_EQ(Stored(table, u"ONLY_B"), u"b\n");
     EXPECT_EQ(table.Find(u"COMMON")->data(), before);  // values never move
     // Loading the same file again changes nothing.
-    ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), 0);
+    ASSERT_EQ(qx::ResourceFileLoader(table, a.c_str()), qx::kLoadOk);
     EXPECT_EQ(table.size(), 3u);
 }
 
@@ -354,7 +356,7 @@ TEST(Loader, LargeFilesLoadAsTheWholeTextReadsThem) {
             EXPECT_TRUE(pieces == model) << "the whole text's pieces and the rules differ";
 
             qx::StringTable table;
-            ASSERT_EQ(qx::ResourceFileLoader(table, path.c_str()), 0);
+            ASSERT_EQ(qx::ResourceFileLoader(table, path.c_str()), qx::kLoadOk);
             EXPECT_EQ(table.size(), model.size());
             size_t wrong = 0;
             for (const auto& [k, v] : model)
@@ -430,12 +432,12 @@ TEST(Loader, LinesLongerThanOneReadAreCutInto2047UnitPieces) {
 TEST(ReplaceAll, EmptyOperandsGive16003AndChangeNothing) {
     std::u16string s = u"a\\nb";
     size_t len = s.size();
-    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"", u"x"), 16003);
-    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"\\n", u""), 16003);
+    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"", u"x"), qx::kBufferTooSmall);
+    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"\\n", u""), qx::kBufferTooSmall);
     size_t zero = 0;
-    EXPECT_EQ(qx::ReplaceAll(s.data(), zero, u"\\n", u"\n"), 16003);
+    EXPECT_EQ(qx::ReplaceAll(s.data(), zero, u"\\n", u"\n"), qx::kBufferTooSmall);
     EXPECT_EQ(len, 4u);
-    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"\\n", u"\n"), 0);
+    EXPECT_EQ(qx::ReplaceAll(s.data(), len, u"\\n", u"\n"), qx::kOk);
     EXPECT_EQ(std::u16string(s.data(), len), u"a\nb");
 }
 
