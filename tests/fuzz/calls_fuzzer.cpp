@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "api/controller.h"
+#include "api/languages.h"
 #include "api/qxres.h"
 #include "fuzz_support.h"
 #include "platform/test_roots.h"
+#include "util/utf.h"
 
 namespace {
 
@@ -33,10 +35,13 @@ const char16_t* U(const qxres_wchar* p) {
     return reinterpret_cast<const char16_t*>(p);
 }
 
-const char* const kSuffix[] = {"KOR", "JPN", "ENG", "CHN", "DEU", "RUS", "FRA", "CZE", "CHT"};
-const char* const kFile[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini",
-                             "QXResChn.ini", "QXResDeu.ini", "QXResRus.ini",
-                             "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
+// Each language's key suffix and file name, from the one table of them.
+std::string Suffix(int lang) {
+    return qx::ToUtf8(qx::LanguageCatalogue(lang).suffix);
+}
+std::string FileName(int lang) {
+    return qx::ToUtf8(qx::LanguageCatalogue(lang).file_name);
+}
 
 // The folder: languages 1..8 (Chinese Traditional has no file), English as
 // UTF-16LE (the direct reads see its bytes as they are), the rest UTF-8 with
@@ -50,7 +55,7 @@ struct Fixture {
 };
 
 std::string LanguageFile(int lang, const std::string& extra) {
-    const std::string s = kSuffix[lang - 1];
+    const std::string s = Suffix(lang);
     std::string f = "[OTHER]\nOK=not this one\n[STRINGTABLE]\r\n";
     f += "PRODUCT_NAME=Qx " + s + "\n";
     f += "OK=OK " + s + "\n";
@@ -90,9 +95,9 @@ const Fixture& Fix() {
         for (int lang = 1; lang <= 8; ++lang) {
             const std::string body = LanguageFile(lang, "");
             const std::string bytes = lang == 3 ? Utf16Le(body) : "\xEF\xBB\xBF" + body;
-            qxfuzz::WriteFile(f.res + "/" + kFile[lang - 1], bytes.data(), bytes.size());
+            qxfuzz::WriteFile(f.res + "/" + FileName(lang), bytes.data(), bytes.size());
             const std::string d = "\xEF\xBB\xBF" + LanguageFile(lang, "DEF=default\n");
-            qxfuzz::WriteFile(def + "/" + kFile[lang - 1], d.data(), d.size());
+            qxfuzz::WriteFile(def + "/" + FileName(lang), d.data(), d.size());
         }
         const std::string bare = "\xEF\xBB\xBF[STRINGTABLE]\nBARE=bare name\nOK=OK bare\n";
         qxfuzz::WriteFile(f.cwd + "/QXResKor.ini", bare.data(), bare.size());
@@ -108,7 +113,7 @@ const Fixture& Fix() {
         for (size_t n : {size_t{255}, size_t{256}, size_t{257}, size_t{1000}})
             f.keys.push_back(std::u16string(n, u'K'));
         for (int lang = 1; lang <= 8; ++lang) {
-            const std::string s = kSuffix[lang - 1];
+            const std::string s = Suffix(lang);
             for (const std::string& v : {"OK " + s, "Cancel " + s, " - Main " + s, "v256" + s})
                 f.values.push_back(qxfuzz::Widen(v));
         }
