@@ -51,6 +51,10 @@ struct ProfileService::Section {
 
     // One slot per distinct key, the first line of each: the stored hash and
     // the offsets in 16 bytes, so a probe reads one cache line, then the text.
+    // Not blocks/'s HashIndex: a section is built whole, once, under the
+    // service's lock and read under it too, its keys are bytes that compare
+    // without regard to ASCII case, and its slots hold offsets into its own
+    // block; only the hash (FoldedKeyHash) is the one every index shares.
     struct Slot {
         uint32_t tag;  // the key's hash with its low bit set; 0: free
         uint32_t key, key_len;
