@@ -130,6 +130,8 @@ TEST(Threads, EveryExportFromManyThreadsGivesAnswersTheFolderCanGive) {
     // the table for a call that starts afterwards.
     std::atomic<bool> loaded{false};
     std::atomic<int> first_loaded{0};
+    // Each language's renames: odd while one is under way.
+    std::atomic<unsigned> renames[qx::kLastLanguage + 1] = {};
 
     // Threads start together and each first sets the folder, so that the
     // library's first call comes from many threads at once; then they wait
@@ -271,14 +273,24 @@ TEST(Threads, EveryExportFromManyThreadsGivesAnswersTheFolderCanGive) {
         }
     };
 
-    // Every load of a file that is there succeeds.
+    // Every load of a file that is there succeeds. On Windows the rename
+    // that replaces a file holds it for delete, as a writer would, and a load
+    // that meets that instant gives 1: only a load the rename overlapped may.
     auto loader = [&] {
         wait_all();
         std::mt19937 rng(7);
         while (!stop.load()) {
             const int lang = 1 + static_cast<int>(rng() % qx::kLanguageCount);
+            const unsigned before = renames[lang].load();
             const int32_t r = SetResourceInfo(1, lang);
-            if (r != QXRES_OK) fail("SetResourceInfo " + std::to_string(r));
+            const bool renamed = before % 2 == 1 || renames[lang].load() != before;
+#ifdef _WIN32
+            const bool may_fail = renamed;
+#else
+            const bool may_fail = false;
+#endif
+            if (r != QXRES_OK && !(r == QXRES_NOT_LOADED && may_fail))
+                fail("SetResourceInfo " + std::to_string(r) + (renamed ? " during a rename" : ""));
             if (r == QXRES_OK && !loaded.load()) {
                 first_loaded.store(lang);
                 loaded.store(true, std::memory_order_release);
@@ -299,11 +311,13 @@ TEST(Threads, EveryExportFromManyThreadsGivesAnswersTheFolderCanGive) {
             const std::string name = FileName(lang);
             const std::string tmp = dir.Write(name + ".new", FileText(lang, gen));
             std::error_code ec;
+            renames[lang].fetch_add(1);
             for (int tries = 0; tries < 100; ++tries) {
                 std::filesystem::rename(tmp, dir.path() + "/" + name, ec);
                 if (!ec) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            renames[lang].fetch_add(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     };
