@@ -29,7 +29,8 @@ const AllLanguageCache::Values* AllLanguageCache::Publish(WView key, uint32_t ha
                                                           const Read& read) {
     platform::ExclusiveLock turn(writers_);
     const HashIndex::Found found = index_.Find(key, hash);
-    const Values* before = found.slot ? Values::Of(found.key) : nullptr;
+    const Values* before =
+        found.slot ? Values::Of(found.key, static_cast<size_t>(languages_)) : nullptr;
     // Nothing new: nothing to publish (so a key gains a block only with a language).
     const LanguageSet had = before ? before->present() : 0;
     if ((read.present() & ~had & all()) == 0) return before;
@@ -55,8 +56,7 @@ const AllLanguageCache::Values* AllLanguageCache::Publish(WView key, uint32_t ha
     head->present_ = present;
     head->languages_ = static_cast<uint16_t>(languages_);
     auto* units = reinterpret_cast<char16_t*>(block);
-    std::memcpy(units + Layout::key() / sizeof(char16_t), key.data(),
-                key.size() * sizeof(char16_t));
+    std::memcpy(units + layout.key() / sizeof(char16_t), key.data(), key.size() * sizeof(char16_t));
     size_t at = layout.values() / sizeof(char16_t);
     for (int32_t lang = 1; lang <= languages_; ++lang) {
         if (!(present & Bit(lang))) continue;

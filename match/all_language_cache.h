@@ -40,20 +40,21 @@ public:
         uint32_t at, len;
     };
 
-    // How a key's block is laid out, the one description of it: a head, the
-    // key and its NUL (padded to 8 bytes), one unit set per language (8
-    // bytes each, read as words), one Place per language, then the values,
-    // each NUL-terminated. Offsets in bytes from the block's start.
+    // How a key's block is laid out, the one description of it: a head, one
+    // Place per language, the key and its NUL (padded to 8 bytes), one unit
+    // set per language (8 bytes each, read as words), then the values, each
+    // NUL-terminated. Offsets in bytes from the block's start. What a probe
+    // reads first (the head, the places, the key) sits together at the start.
     struct Layout {
         size_t key_len;
         size_t languages;
         static constexpr size_t kHead = 8;
-        static constexpr size_t key() { return kHead; }
-        size_t sets() const { return kHead + ((key_len + 1) * sizeof(char16_t) + 7) / 8 * 8; }
+        static constexpr size_t places() { return kHead; }
+        static size_t place(int32_t language) { return places() + sizeof(Place) * Index(language); }
+        size_t key() const { return places() + sizeof(Place) * languages; }
+        size_t sets() const { return key() + ((key_len + 1) * sizeof(char16_t) + 7) / 8 * 8; }
         size_t set(int32_t language) const { return sets() + 8 * Index(language); }
-        size_t places() const { return sets() + 8 * languages; }
-        size_t place(int32_t language) const { return places() + sizeof(Place) * Index(language); }
-        size_t values() const { return places() + sizeof(Place) * languages; }
+        size_t values() const { return sets() + 8 * languages; }
         static size_t Index(int32_t language) { return static_cast<size_t>(language - 1); }
     };
 
@@ -116,16 +117,18 @@ public:
             p.units_ = reinterpret_cast<const char16_t*>(Bytes());
             return p;
         }
-        // The block whose key is at `key` (what the index points at).
-        static const Values* Of(const char16_t* key) {
+        // The block whose key is at `key` (what the index points at), in a
+        // cache of `languages` languages.
+        static const Values* Of(const char16_t* key, size_t languages) {
             return reinterpret_cast<const Values*>(reinterpret_cast<const unsigned char*>(key) -
-                                                   Layout::key());
+                                                   Layout{0, languages}.key());
         }
-        // Asks the memory for a block's head, its key and its unit sets: the
-        // key's compare and the values' first tests then wait for one trip.
+        // Asks the memory for a block's head, its places, its key and its unit
+        // sets: the key's compare and the values' first tests then wait for
+        // one trip.
         static void PrefetchHead(const char16_t* key, size_t key_len, size_t languages) {
-            const unsigned char* head = reinterpret_cast<const unsigned char*>(Of(key));
-            const size_t bytes = Layout{key_len, languages}.places();
+            const unsigned char* head = reinterpret_cast<const unsigned char*>(Of(key, languages));
+            const size_t bytes = Layout{key_len, languages}.values();
             for (size_t at = 0; at < bytes; at += 64) qx::Prefetch(head + at);
         }
 
@@ -133,7 +136,7 @@ public:
         friend class AllLanguageCache;
         const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this); }
         const char16_t* key_units() const {
-            return reinterpret_cast<const char16_t*>(Bytes() + Layout::key());
+            return reinterpret_cast<const char16_t*>(Bytes() + layout().key());
         }
         uint32_t key_len_ = 0;
         LanguageSet present_ = 0;
@@ -209,7 +212,7 @@ public:
             Values::PrefetchHead(k, key.size(), static_cast<size_t>(languages_));
             if (!waited) meanwhile();
             waited = true;
-            if (probe.Holds(key)) return Values::Of(k);
+            if (probe.Holds(key)) return Values::Of(k, static_cast<size_t>(languages_));
         }
         if (!waited) meanwhile();
         return nullptr;
