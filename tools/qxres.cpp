@@ -1,9 +1,13 @@
 // The qxres command: one program, a subcommand per task, each with its own
 // usage text (`qxres help SUBCOMMAND`).
-#include "tools/catalogue.h"
 #include "tools/check.h"
+#include "tools/command_line.h"
+#include "tools/subcommands.h"
+#include "util/utf.h"
 
 namespace qxcheck {
+
+const char kVersion[] = QXRES_VERSION;
 
 namespace {
 
@@ -31,6 +35,7 @@ void Overview(std::ostream& s) {
         s << "  " << name << c.summary << "\n";
     }
     s << "  help    this text, or `qxres help SUBCOMMAND` for one subcommand's usage\n"
+         "  version the version of this program (also --version)\n"
          "\n"
          "Exit status: 0 success, 1 findings (check --strict), 2 errors in the files,\n"
          "3 a command line that cannot be used.\n";
@@ -50,6 +55,14 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
         return kStatusUsage;
     }
     const std::u16string& first = args[0];
+    if (first == u"version" || first == u"--version") {
+        if (args.size() > 1) {
+            err << "qxres version: takes no arguments\n";
+            return kStatusUsage;
+        }
+        out << "qxres " << kVersion << "\n";
+        return 0;
+    }
     if (first == u"help" || first == u"--help" || first == u"-h") {
         if (args.size() == 1) {
             Overview(out);
