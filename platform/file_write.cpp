@@ -3,9 +3,6 @@
 // win32/file_write.cpp.
 #include "platform/file_write.h"
 
-#include <chrono>
-#include <random>
-
 #include "platform/fault.h"
 #include "platform/os.h"
 #include "platform/path.h"
@@ -18,14 +15,20 @@ bool IsSeparator(char16_t c) {
     return c == u'/' || c == PathSeparator();
 }
 
-// Eight letters and digits: 41 bits, drawn afresh for every name.
+// Eight letters and digits, 41 bits drawn afresh for every name from a
+// generator seeded by what differs between runs (the process, the clock,
+// where the system put this program): the name need only be unlikely, as
+// the exclusive creation refuses any name that is taken.
 std::u16string UniqueTail() {
-    static std::mt19937_64 draw(
-        std::random_device{}() ^
-        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static uint64_t state = os::Entropy() | 1;
     static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::u16string tail;
-    for (int i = 0; i < 8; ++i) tail += static_cast<char16_t>(kDigits[draw() % 36]);
+    for (int i = 0; i < 8; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        tail += static_cast<char16_t>(kDigits[state % 36]);
+    }
     return tail;
 }
 

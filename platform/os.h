@@ -78,6 +78,9 @@ bool CloseNew(intptr_t handle, uint32_t& error);
 bool Rename(const char16_t* from, const char16_t* to, uint32_t& error);
 void Remove(const char16_t* path);
 bool SyncFolder(const char16_t* folder, uint32_t& error);
+// Bits that differ from one run to the next: the process id, the clock, an
+// address.
+uint64_t Entropy();
 
 // Reader-writer locks in `state` (RwLock::kStateBytes bytes, 8-aligned).
 void RwInit(void* state);

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 
 #include "api/codes.h"
 #include "inspect/entry_listing.h"
@@ -117,6 +117,10 @@ Catalogue ReadCatalogue(const std::u16string& folder, int32_t language) {
     }
     if (read == qx::platform::FileResult::kFailed) {
         c.state = CatalogueState::kUnreadable;
+        if (qx::platform::FollowLinks(c.path).outcome == qx::platform::FollowedPath::kLoop) {
+            c.why = "a link that leads to itself";
+            return c;
+        }
         std::string why;
         const qx::platform::PathKind kind = qx::platform::KindOf(c.path, &why);
         c.why = kind == qx::platform::PathKind::kFile
@@ -411,7 +415,7 @@ bool ReadsBack(const Catalogue& c, const std::string& out,
               : qx::InspectProfile(c.bytes.data(), c.bytes.size(), qx::kProfileSection);
     const qx::ProfileInspection pa =
         qx::InspectProfile(out.data(), out.size(), qx::kProfileSection);
-    std::set<std::string> changed;
+    std::unordered_set<std::string> changed;
     for (const PlannedChange& p : planned) changed.insert(FoldedKey(p.key));
     auto value_of = [](const qx::ProfileInspection& pi, const std::string& folded,
                        std::string& value) {
@@ -438,10 +442,13 @@ bool ReadsBack(const Catalogue& c, const std::string& out,
             return false;
         }
     }
-    std::set<std::string> all;
-    for (const auto& kv : pb.by_folded_key) all.insert(kv.first);
-    for (const auto& kv : pa.by_folded_key) all.insert(kv.first);
-    for (const std::string& folded : all) {
+    // Every key either view has: those of the view before, then those only after.
+    std::vector<const std::string*> all;
+    for (const auto& kv : pb.by_folded_key) all.push_back(&kv.first);
+    for (const auto& kv : pa.by_folded_key)
+        if (!pb.by_folded_key.count(kv.first)) all.push_back(&kv.first);
+    for (const std::string* key : all) {
+        const std::string& folded = *key;
         std::string vb, va;
         const bool hb = value_of(pb, folded, vb), ha = value_of(pa, folded, va);
         if (changed.count(folded)) {

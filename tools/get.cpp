@@ -135,6 +135,12 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
         return kStatusFileErrors;
     }
 
+    {
+        // Loaded, but maybe with nothing a host can use: say why.
+        const Catalogue c = ReadCatalogue(folder, number);
+        if (c.state != CatalogueState::kRead)
+            err << "qxres get: " << Shown(file) << ": " << StateText(c) << "\n";
+    }
     std::u16string buffer(kBufferUnits, u'\0');
     qxres_wchar* b = reinterpret_cast<qxres_wchar*>(buffer.data());
     const int32_t got = GetResource(W(key), b, kBufferUnits);

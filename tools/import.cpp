@@ -259,6 +259,7 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
 
     // Each entry held against the source and the target file.
     std::map<int32_t, Catalogue> sources;
+    std::map<int32_t, std::unordered_map<std::string, std::u16string>> folded_keys;
     for (Input& in : inputs) {
         if (!in.language || !in.source) continue;
         auto found = sources.find(in.source->code);
@@ -276,12 +277,12 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
             error(Shown(in.target.path) + ": " + StateText(in.target) + "; it is not changed");
             continue;
         }
-        std::unordered_map<std::string, std::u16string> folded;  // source keys by ASCII case
-        for (const CatalogueEntry& e : src.entries) {
-            std::string k = qx::ToUtf8(e.key);
+        // The source's keys by ASCII case, made when a key is first missed.
+        std::unordered_map<std::string, std::u16string>& folded = folded_keys[in.source->code];
+        auto fold = [](std::string k) {
             for (char& ch : k) ch = static_cast<char>(qx::FoldAscii(ch));
-            folded.emplace(k, e.key);
-        }
+            return k;
+        };
         std::vector<Change> changes;
         size_t known = 0;
         bool bad = false;
@@ -323,9 +324,10 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
             const std::u16string text = qx::ToUtf16(u.target);
             if (!se && !add_keys) {
                 ++in.tally.unknown_key;
-                std::string k = u.key;
-                for (char& ch : k) ch = static_cast<char>(qx::FoldAscii(ch));
-                auto like = folded.find(k);
+                if (folded.empty())
+                    for (const CatalogueEntry& e : src.entries)
+                        folded.emplace(fold(qx::ToUtf8(e.key)), e.key);
+                auto like = folded.find(fold(u.key));
                 findings.push_back(
                     where + ": " + Visible(key) + " is not a key of " + src.name +
                     (like != folded.end() ? " (it has " + Visible(like->second) + ")" : "") +

@@ -341,8 +341,8 @@ std::string WriteXliff(const Catalog& c) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n";
     out += "  <file original=\"" + XmlText(c.original, true) +
-           "\" datatype=\"plaintext\" source-language=\"" + c.source_language + "\"";
-    if (!c.language.empty()) out += " target-language=\"" + c.language + "\"";
+           "\" datatype=\"plaintext\" source-language=\"" + XmlText(c.source_language, true) + "\"";
+    if (!c.language.empty()) out += " target-language=\"" + XmlText(c.language, true) + "\"";
     out += ">\n    <body>\n";
     for (const Unit& u : c.units) {
         const bool translated = !u.target.empty();

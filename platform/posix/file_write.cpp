@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -257,6 +258,14 @@ bool SyncFolder(const char16_t* folder, uint32_t& error) {
     if (!ok) error = static_cast<uint32_t>(errno);
     ::close(fd);
     return ok;
+}
+
+uint64_t Entropy() {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    int here = 0;
+    return static_cast<uint64_t>(::getpid()) << 40 ^ static_cast<uint64_t>(ts.tv_nsec) ^
+           static_cast<uint64_t>(ts.tv_sec) << 30 ^ reinterpret_cast<uintptr_t>(&here);
 }
 
 }  // namespace qx::platform::os

@@ -84,18 +84,25 @@ FollowedPath Follow(const char16_t* path) {
     const DWORD attributes = GetFileAttributesW(W(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD e = GetLastError();
-        f.outcome = NotFound(e) ? FollowedPath::kAbsent : FollowedPath::kFailed;
-        if (!NotFound(e)) f.why = ErrorText(e);
+        f.outcome = NotFound(e)                        ? FollowedPath::kAbsent
+                    : e == ERROR_CANT_RESOLVE_FILENAME ? FollowedPath::kLoop
+                                                       : FollowedPath::kFailed;
+        if (f.outcome == FollowedPath::kFailed) f.why = ErrorText(e);
         return f;
     }
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        f.outcome = FollowedPath::kOk;
-        return f;
-    }
-    f.through_link = true;
+    // The system follows a whole chain of links when it opens a file, and
+    // tells the final path. (Some systems report a link without its reparse
+    // attribute: the final path tells those too.)
+    const bool reparse = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
     HANDLE h = OpenForQuery(path);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
+        if (!reparse) {
+            f.outcome = FollowedPath::kFailed;
+            f.why = ErrorText(e);
+            return f;
+        }
+        f.through_link = true;
         f.path.clear();
         f.outcome = NotFound(e)                        ? FollowedPath::kDangling
                     : e == ERROR_CANT_RESOLVE_FILENAME ? FollowedPath::kLoop
@@ -111,11 +118,13 @@ FollowedPath Follow(const char16_t* path) {
         n = GetFinalPathNameByHandleW(h, reinterpret_cast<wchar_t*>(final.data()),
                                       static_cast<DWORD>(final.size()), 0);
     }
-    const DWORD e = GetLastError();
     CloseHandle(h);
+    f.outcome = FollowedPath::kOk;
     if (n == 0 || n >= final.size()) {
+        // No final path: a file that is no link is replaced where it is.
+        if (!reparse) return f;
         f.outcome = FollowedPath::kFailed;
-        f.why = ErrorText(e);
+        f.why = ErrorText(GetLastError());
         return f;
     }
     final.resize(n);
@@ -124,8 +133,19 @@ FollowedPath Follow(const char16_t* path) {
         final = u"\\\\" + final.substr(8);
     else if (final.compare(0, 4, u"\\\\?\\") == 0)
         final = final.substr(4);
-    f.path = final;
-    f.outcome = FollowedPath::kOk;
+    std::u16string full(GetFullPathNameW(W(path), 0, nullptr, nullptr) + 1, u'\0');
+    const DWORD m = GetFullPathNameW(W(path), static_cast<DWORD>(full.size()),
+                                     reinterpret_cast<wchar_t*>(full.data()), nullptr);
+    full.resize(m < full.size() ? m : 0);
+    const bool same =
+        !full.empty() && CompareStringOrdinal(reinterpret_cast<const wchar_t*>(full.data()),
+                                              static_cast<int>(full.size()),
+                                              reinterpret_cast<const wchar_t*>(final.data()),
+                                              static_cast<int>(final.size()), TRUE) == CSTR_EQUAL;
+    if (reparse || !same) {
+        f.through_link = true;
+        f.path = final;
+    }
     return f;
 }
 
@@ -286,6 +306,12 @@ void Remove(const char16_t* path) {
 
 bool SyncFolder(const char16_t*, uint32_t&) {
     return true;
+}
+
+uint64_t Entropy() {
+    int here = 0;
+    return static_cast<uint64_t>(GetCurrentProcessId()) << 40 ^ GetTickCount64() ^
+           reinterpret_cast<uintptr_t>(&here);
 }
 
 }  // namespace qx::platform::os

@@ -33,9 +33,14 @@ LANGUAGES = ["ko", "ja", "en", "zh_CN", "de", "ru", "fr", "cs", "zh_TW"]
 def run(*args):
     """(exit status, stdout, stderr) of the program, line ends as LF."""
     command = ([EMULATOR] if EMULATOR else []) + [TOOL] + list(args)
-    p = subprocess.run(command, capture_output=True, timeout=120)
-    text = lambda b: b.decode("utf-8").replace("\r\n", "\n")
-    return p.returncode, text(p.stdout), text(p.stderr)
+    # Into files, not pipes: the emulator's server keeps the pipes open for
+    # seconds after the program has ended, and a pipe's reader waits for that.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.run(command, stdout=out, stderr=err, timeout=120)
+        out.seek(0)
+        err.seek(0)
+        text = lambda f: f.read().decode("utf-8").replace("\r\n", "\n")
+        return p.returncode, text(out), text(err)
 
 
 def tool(name, *args):
