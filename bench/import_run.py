@@ -32,12 +32,17 @@ def make_folder(path, n):
 
 
 def timed(command):
-    start = time.perf_counter()
-    p = subprocess.run(command, capture_output=True)
-    elapsed = time.perf_counter() - start
-    if p.returncode != 0:
-        sys.exit("%s failed:\n%s" % (" ".join(command), p.stderr.decode(errors="replace")))
-    return elapsed, p.stdout.decode(errors="replace")
+    # Output into files: an emulator's server holds a pipe open for seconds
+    # after the program ends, which a pipe's reader would time too.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        p = subprocess.run(command, stdout=out, stderr=err)
+        elapsed = time.perf_counter() - start
+        out.seek(0)
+        err.seek(0)
+        if p.returncode != 0:
+            sys.exit("%s failed:\n%s" % (" ".join(command), err.read().decode(errors="replace")))
+        return elapsed, out.read().decode(errors="replace")
 
 
 def main():

@@ -118,18 +118,26 @@ std::string Field(const char* keyword, const std::string& s) {
 
 std::string WritePo(const Catalog& c, const std::string& date) {
     const bool templ = c.language.empty();
+    // A header field is one line: its value escaped, any line break in it
+    // written as a blank.
+    auto field = [](std::string v) {
+        for (char& ch : v)
+            if (ch == '\n' || ch == '\r') ch = ' ';
+        return Escape(v);
+    };
+    const std::string language = field(c.language), source = field(c.source_language);
     std::string out;
     out += templ ? "# Source texts of the qxres resource files, for translation.\n"
-                 : "# Translations of the qxres resource files (" + c.language + ").\n";
+                 : "# Translations of the qxres resource files (" + language + ").\n";
     out += "msgid \"\"\nmsgstr \"\"\n";
     out += "\"Project-Id-Version: qxres resources\\n\"\n";
     out += "\"Report-Msgid-Bugs-To: \\n\"\n";
     out += "\"POT-Creation-Date: " + date + "\\n\"\n";
     out += "\"PO-Revision-Date: " + date + "\\n\"\n";
     out += "\"Last-Translator: qxres export\\n\"\n";
-    out += "\"Language-Team: " + (templ ? std::string("none") : c.language) + "\\n\"\n";
-    out += "\"Language: " + c.language + "\\n\"\n";
-    if (!c.source_language.empty()) out += "\"X-Source-Language: " + c.source_language + "\\n\"\n";
+    out += "\"Language-Team: " + (templ ? std::string("none") : language) + "\\n\"\n";
+    out += "\"Language: " + language + "\\n\"\n";
+    if (!source.empty()) out += "\"X-Source-Language: " + source + "\\n\"\n";
     out += "\"MIME-Version: 1.0\\n\"\n";
     out += "\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
     out += "\"Content-Transfer-Encoding: 8bit\\n\"\n";
@@ -338,7 +346,9 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
             if (l.compare(0, 2, "#,") == 0) {
                 if (l.find("fuzzy") != std::string::npos) p.unit.fuzzy = true;
             } else if (l.compare(0, 2, "#.") == 0) {
-                p.unit.comments.push_back(l.size() > 3 ? l.substr(3) : "");
+                // "#." and the one blank gettext writes after it.
+                const size_t from = l.size() > 2 && (l[2] == ' ' || l[2] == '\t') ? 3 : 2;
+                p.unit.comments.push_back(l.substr(from));
             }
             continue;
         }

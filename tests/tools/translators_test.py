@@ -182,6 +182,22 @@ class Permissions(Work):
         self.assertEqual(snapshot(work), before)
 
 
+    @unittest.skipUnless(POSIX and ROOT, "runs the program as another user")
+    def test_a_file_another_user_owns_is_refused_to_a_user_who_may_not_write_it(self):
+        work = self.folder()
+        indir = self.inputs({"fr.po": po("fr", ("BTN_OK", "OK", "D'accord"))})
+        for d in (self.dir, work, indir):
+            os.chmod(d, 0o777)  # the user may even make files beside it
+        before = snapshot(work)
+        nobody = lambda: (os.setgid(65534), os.setuid(65534))
+        p = subprocess.run([TOOL, "import", work, indir], capture_output=True, timeout=60,
+                           preexec_fn=nobody)
+        err = p.stderr.decode()
+        self.assertEqual(p.returncode, 2, err)
+        self.assertRegex(err, r"QXResFra.ini: not writable by this user, so it is not replaced")
+        self.assertEqual(snapshot(work), before)
+
+
 class WhereKeysGo(Work):
     # (what the file holds, its bytes after BTN_OK is added)
     CASES = [
@@ -474,6 +490,20 @@ class HostileInput(Work):
         status, stdout, err = run("import", "--format", "xliff", work, out)
         self.assertEqual(status, 0, err)
         self.assertLess(time.monotonic() - start, 20)
+
+
+    def test_an_xliff_file_without_target_language_takes_its_name(self):
+        work = self.folder()
+        body = ('<?xml version="1.0" encoding="UTF-8"?>\n<xliff version="1.2" '
+                'xmlns="urn:oasis:names:tc:xliff:document:1.2"><file original="x" '
+                'source-language="en" datatype="plaintext"><body><trans-unit id="BTN_OK">'
+                '<source>OK</source><target>%s</target></trans-unit></body></file></xliff>\n')
+        indir = self.inputs({"de.xlf": (body % "Jawohl").encode(), "zh_CN.xlf": (body % "好").encode(),
+                             "zh-TW.xliff": (body % "好的").encode()}, name="named")
+        status, out, err = run("import", "--format", "xliff", work, indir)
+        self.assertEqual(status, 0, err)
+        for name, text in [("QXResDeu.ini", "Jawohl"), ("QXResChn.ini", "好"), ("QXResCht.ini", "好的")]:
+            self.assertIn(("BTN_OK=%s\r\n" % text).encode(), read(os.path.join(work, name)), name)
 
 
 class Names(Work):
