@@ -153,6 +153,10 @@ set(QXRES_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET ${QXRES_TOOL_TARGET})
   string(APPEND qxres_facts "set(QXRES_TOOL $<TARGET_FILE_NAME:${QXRES_TOOL_TARGET}>)\n")
 endif()
+# The flags it was built with (scripts/package.sh gives Debian's).
+string(APPEND qxres_facts "set(QXRES_COMPILE_FLAGS [==[${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}]==])
+set(QXRES_LINK_FLAGS [==[${CMAKE_SHARED_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}]==])
+")
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package_facts.cmake CONTENT "${qxres_facts}")
 
 include(CPack)
