@@ -35,8 +35,38 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake.in [=[
 # find_package(qxres CONFIG): the imported target qxres::qxres.
 @PACKAGE_INIT@
 include("${CMAKE_CURRENT_LIST_DIR}/qxresTargets.cmake")
+@QXRES_CONFIG_WINDOWS@
 check_required_components(qxres)
 ]=])
+set(QXRES_CONFIG_WINDOWS "")
+if(WIN32)
+  # The exported import library is mingw-w64's; a consumer whose compiler
+  # targets the MSVC ABI (cl, clang-cl, clang for *-windows-msvc) links the
+  # qxres.lib beside it instead, made from the same module-definition file.
+  set(QXRES_CONFIG_WINDOWS [=[
+set(_qxres_msvc_abi FALSE)
+foreach(_qxres_lang C CXX)
+  if(CMAKE_${_qxres_lang}_COMPILER_ID STREQUAL "MSVC"
+      OR CMAKE_${_qxres_lang}_SIMULATE_ID STREQUAL "MSVC")
+    set(_qxres_msvc_abi TRUE)
+  endif()
+endforeach()
+if(_qxres_msvc_abi)
+  get_target_property(_qxres_configs qxres::qxres IMPORTED_CONFIGURATIONS)
+  foreach(_qxres_config IN LISTS _qxres_configs)
+    get_target_property(_qxres_implib qxres::qxres IMPORTED_IMPLIB_${_qxres_config})
+    get_filename_component(_qxres_implib "${_qxres_implib}" DIRECTORY)
+    if(NOT EXISTS "${_qxres_implib}/qxres.lib")
+      set(qxres_FOUND FALSE)
+      set(qxres_NOT_FOUND_MESSAGE "this qxres package has no qxres.lib for the MSVC ABI \
+(it was built without llvm-dlltool); link libqxres.dll.a with mingw-w64 instead")
+      return()
+    endif()
+    set_target_properties(qxres::qxres PROPERTIES
+      IMPORTED_IMPLIB_${_qxres_config} "${_qxres_implib}/qxres.lib")
+  endforeach()
+endif()]=])
+endif()
 configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake INSTALL_DESTINATION ${QXRES_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/qxresConfigVersion.cmake

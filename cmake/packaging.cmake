@@ -17,13 +17,27 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")  # the source archive is `git archive`: exactly what is committed
 
 if(WIN32)
-  # One folder qxres-VERSION-win64/ holding bin/, lib/, include/, the README
-  # and the licence.
+  # One folder qxres-VERSION-win64/ holding bin/, lib/, include/, and what a
+  # Windows developer starts from: the documents below, and the demo host with
+  # its own CMake project and the sample resource folder in examples/. Each
+  # keeps its path in the source tree, so that the README's links hold.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME qxres-${PROJECT_VERSION}-win64)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-    DESTINATION . COMPONENT runtime)
+  # The manual pages, as text, join this list once they are written.
+  set(qxres_zip_documents README.md LICENSE tools/README.md)
+  foreach(document IN LISTS qxres_zip_documents)
+    get_filename_component(folder ${document} DIRECTORY)
+    if(NOT folder)
+      set(folder .)
+    endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/${document} DESTINATION ${folder}
+      COMPONENT documentation)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/demo.c
+    DESTINATION examples COMPONENT documentation)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/resources DESTINATION examples
+    COMPONENT documentation)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -139,6 +153,10 @@ set(QXRES_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET ${QXRES_TOOL_TARGET})
   string(APPEND qxres_facts "set(QXRES_TOOL $<TARGET_FILE_NAME:${QXRES_TOOL_TARGET}>)\n")
 endif()
+# The flags it was built with (scripts/package.sh gives Debian's).
+string(APPEND qxres_facts "set(QXRES_COMPILE_FLAGS [==[${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}]==])
+set(QXRES_LINK_FLAGS [==[${CMAKE_SHARED_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}]==])
+")
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package_facts.cmake CONTENT "${qxres_facts}")
 
 include(CPack)

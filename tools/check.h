@@ -89,6 +89,7 @@ int ExitStatus(const Report& report, bool strict);
 struct OutputOptions {
     bool missing = false;  // list each lacking key
     bool strict = false;   // for the exit status the JSON states
+    bool notes = false;    // list the notes in the text (the JSON always lists them)
 };
 std::string FormatText(const Report& report, const OutputOptions& options);
 std::string FormatJson(const Report& report, const OutputOptions& options);

@@ -22,6 +22,7 @@ const char kCheckUsage[] =
     "\n"
     "  --json     the report as JSON\n"
     "  --missing  list every key a language lacks\n"
+    "  --notes    list the notes too (the summary counts them; --json lists them always)\n"
     "  --strict   exit with 1 when there are warnings (and no errors)\n"
     "  --quiet    no progress lines on stderr\n"
     "  --help     this text\n"
@@ -44,6 +45,8 @@ int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::o
             options.strict = true;
         } else if (a == u"--missing") {
             options.missing = true;
+        } else if (a == u"--notes") {
+            options.notes = true;
         } else if (a == u"--quiet") {
             quiet = true;
         } else if (a == u"--help" || a == u"-h") {

@@ -1,7 +1,8 @@
 # The Debian packages: names, versions, dependencies, file lists and control
-# files as dpkg-deb shows them, lintian's errors, and the three packages
-# extracted into a fresh root that a find_package host and a pkg-config host
-# are built against and run from.
+# files as dpkg-deb shows them, Debian's build flags and what they make of the
+# programs, lintian's pedantic report held to the README's list, and the three
+# packages extracted into a fresh root that a find_package host and a
+# pkg-config host are built against and run from.
 # Arguments: FACTS (package_facts.cmake of the Linux release build), PACKAGES,
 # SOURCE, WORK, LINTIAN (empty: not installed), CC, CXX, PKG_CONFIG, GENERATOR.
 include(${CMAKE_CURRENT_LIST_DIR}/../../test_helpers.cmake)
@@ -95,13 +96,76 @@ if(NOT triggers MATCHES "activate-noawait ldconfig")
   message(SEND_ERROR "${runtime} lacks the ldconfig trigger")
 endif()
 
+# Debian's flags with every hardening feature, as dpkg-buildflags gives them
+# for the source folder (its file-prefix map names the folder), are all in the
+# build's flags.
+foreach(kind CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
+  run("dpkg-buildflags --get ${kind}" COMMAND ${CMAKE_COMMAND} -E env
+    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${kind} OUTPUT flags DIR ${SOURCE})
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(built ${QXRES_COMPILE_FLAGS})
+  if(kind STREQUAL "LDFLAGS")
+    set(built ${QXRES_LINK_FLAGS})
+  endif()
+  separate_arguments(built UNIX_COMMAND "${built}")
+  foreach(flag IN LISTS flags)
+    if(NOT flag IN_LIST built)
+      message(SEND_ERROR "the release build lacks ${flag} of dpkg-buildflags' ${kind}")
+    endif()
+  endforeach()
+endforeach()
+# What they make of the programs: a stack protector, relocations read-only
+# after start-up and bound at once; and stripped as Debian strips, without the
+# compiler's .comment.
+foreach(elf usr/${lib}/libqxres.so.${v} usr/bin/${QXRES_TOOL})
+  run("readelf" COMMAND readelf -dlSW --dyn-syms ${root}/${elf} OUTPUT dump)
+  foreach(want "GNU_RELRO" "\\(FLAGS\\) +BIND_NOW" "UND __stack_chk_fail")
+    if(NOT dump MATCHES "${want}")
+      message(SEND_ERROR "${elf}: readelf shows no ${want}")
+    endif()
+  endforeach()
+  foreach(section .comment .symtab)
+    string(FIND "${dump}" "] ${section} " at)
+    if(NOT at EQUAL -1)
+      message(SEND_ERROR "${elf} keeps its ${section} section")
+    endif()
+  endforeach()
+endforeach()
+
+# lintian's pedantic report, information included, holds exactly the lines the
+# README lists under "What lintian reports", each with its reason there.
 if(LINTIAN)
-  execute_process(COMMAND ${LINTIAN} --fail-on error ${debs} RESULT_VARIABLE rc
-    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${LINTIAN} --pedantic --display-info --fail-on none ${debs}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   message(STATUS "lintian:\n${out}")
   if(NOT rc EQUAL 0)
-    message(SEND_ERROR "lintian reports errors (${rc}):\n${out}${err}")
+    message(SEND_ERROR "lintian failed (${rc}):\n${out}${err}")
   endif()
+  # Compared as lists of lines, with the square brackets that would bind list
+  # items together read as parentheses.
+  foreach(text out readme)
+    if(text STREQUAL "readme")
+      file(READ ${SOURCE}/README.md readme)
+    endif()
+    string(REPLACE "[" "(" ${text} "${${text}}")
+    string(REPLACE "]" ")" ${text} "${${text}}")
+    string(REPLACE ";" "," ${text} "${${text}}")
+    string(REPLACE "\n" ";" ${text} "${${text}}")
+  endforeach()
+  list(FILTER out INCLUDE REGEX "^[EWIPXCO]: ")
+  set(listed "")
+  set(inside FALSE)
+  foreach(line IN LISTS readme)
+    if(line MATCHES "^#")
+      set(inside FALSE)
+      if(line MATCHES "^#+ What lintian reports")
+        set(inside TRUE)
+      endif()
+    elseif(inside AND line MATCHES "^\\| `([EWIPXCO]: [^`]+)` \\| *[^ |]")
+      list(APPEND listed "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  expect_same_list("lintian's report against the README's list" "${out}" "${listed}")
 else()
   message(STATUS "lintian is not installed: the packages are not linted")
 endif()
