@@ -26,7 +26,7 @@ EXAMPLES = os.environ["QXRES_EXAMPLES"]
 UTF8 = os.path.join(FIXTURES, "utf8")
 UTF16 = os.path.join(FIXTURES, "utf16")
 XLIFF_NS = "urn:oasis:names:tc:xliff:document:1.2"
-SUBCOMMANDS = ["check", "get", "export", "import", "pseudo"]
+SUBCOMMANDS = ["check", "get", "export", "import", "pseudo", "version"]
 LANGUAGES = ["ko", "ja", "en", "zh_CN", "de", "ru", "fr", "cs", "zh_TW"]
 
 

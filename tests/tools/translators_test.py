@@ -572,6 +572,10 @@ class Names(Work):
             (("get", eight_bit, "fra", "BTN_OK"), 0, "QXResFra.ini: 8-bit text without EF BB BF"),
             (("get", deep, "fra", "BTN_OK"), 2, "its path is longer than 259 characters"),
         ]
+        if POSIX:
+            loop = os.path.join(self.dir, "QXResFra.ini")
+            os.symlink("QXResFra.ini", loop)
+            cases.append((("check", loop), 2, "cannot-open  a link that leads to itself"))
         for args, status, says in cases:
             with self.subTest(args=args[:2]):
                 got, out, err = run(*args)
