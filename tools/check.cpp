@@ -16,6 +16,7 @@
 #include "lookup/title.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/file_write.h"
 #include "platform/path.h"
 #include "profile/profile_rules.h"
 #include "profile/profile_string_reader.h"
@@ -473,6 +474,8 @@ FileReport CheckOne(const Target& t) {
         qx::platform::ReadFile(t.path.c_str(), bytes, qx::platform::FileSharing::kReadersOnly);
     if (read == FileResult::kAbsent) return fail(FileEncoding::kAbsent, 0, "no such file");
     if (read == FileResult::kFailed) {
+        if (qx::platform::FollowLinks(t.path).outcome == qx::platform::FollowedPath::kLoop)
+            return fail(FileEncoding::kUnreadable, 0, "a link that leads to itself");
         // The stamp query refuses anything but a regular file.
         qx::platform::FileStamp stamp;
         return qx::platform::QueryFile(t.path.c_str(), stamp) == FileResult::kOk

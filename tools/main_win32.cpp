@@ -2,7 +2,7 @@
 // ANSI code page, so folder names in any script reach the library intact.
 #include <iostream>
 
-#include "tools/catalogue.h"
+#include "tools/subcommands.h"
 
 int wmain(int argc, wchar_t** argv) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t");

@@ -22,6 +22,7 @@
 #include "tools/catalogue.h"
 #include "tools/check.h"
 #include "tools/json.h"
+#include "tools/subcommands.h"
 #include "unit/support.h"
 #include "util/utf.h"
 
