@@ -2,6 +2,7 @@
 // usage text (`qxres help SUBCOMMAND`).
 #include "tools/catalogue.h"
 #include "tools/check.h"
+#include "tools/report.h"
 
 namespace qxcheck {
 
@@ -21,6 +22,8 @@ const Subcommand kSubcommands[] = {
     {"export", ExportMain, kExportUsage, "the files as PO or XLIFF for translation tools"},
     {"import", ImportMain, kImportUsage, "translations from PO or XLIFF files written back"},
     {"pseudo", PseudoMain, kPseudoUsage, "a folder with pseudo-translations, for testing dialogs"},
+    {"report", ReportMain, kReportUsage,
+     "a page for a browser: coverage, problems and the nine languages side by side"},
 };
 
 void Overview(std::ostream& s) {
