@@ -17,7 +17,9 @@ need_packages cmake:cmake g++:g++ ninja:ninja-build nm:binutils pkg-config:pkg-c
     msgfmt:gettext po2xliff:translate-toolkit /usr/lib/python3/dist-packages/lxml:python3-lxml \
     /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev \
     llvm-dlltool:llvm lld-link:lld dpkg-shlibdeps:dpkg-dev file:file lintian:lintian git:git \
-    clang-format-14:clang-format-14
+    clang-format-14:clang-format-14 chromium:chromium chromedriver:chromium-driver \
+    /usr/lib/python3/dist-packages/selenium:python3-selenium \
+    /usr/lib/python3/dist-packages/html5lib:python3-html5lib /usr/lib/python3/dist-packages/PIL:python3-pil
 
 jobs=$(nproc)
 status=0

@@ -252,7 +252,7 @@
     gCount.textContent = (n === nKeys ? "" : thousands(n) + " of ") + thousands(nKeys) +
       (nKeys === 1 ? " key" : " keys");
     gCount.dataset.count = n;
-    drawGrid();
+    drawGrid(true);
   }
 
   function drawCell(row, file) {
@@ -282,34 +282,59 @@
     return cell;
   }
 
-  function drawGrid() {
+  // Rows drawn as they scroll into view; rows still in view stay as they are.
+  var drawn = new Map();  // place in the view -> its row element
+  function drawRow(k) {
+    var r = view[k];
+    var line = element("div", "row" + (r === highlight ? " hl" : ""));
+    line.style.top = k * ROW + "px";
+    line.dataset.row = r;
+    var key = element("div", "cell key");
+    var kt = element("div", "text");
+    appendText(kt, keys[r], FOLD, false);
+    key.appendChild(kt);
+    line.appendChild(key);
+    for (var f = 0; f < nFiles; f++) line.appendChild(drawCell(r, f));
+    return line;
+  }
+
+  function drawGrid(anew) {
+    if (anew === true) {
+      body.textContent = "";
+      drawn.clear();
+    }
     var top = Math.max(0, viewport.scrollTop - head.offsetHeight);
     var first = Math.max(0, Math.floor(top / ROW) - OVERSCAN);
     var last = Math.min(view.length, Math.ceil((top + viewport.clientHeight) / ROW) + OVERSCAN);
-    var rows = document.createDocumentFragment();
+    drawn.forEach(function (line, k) {
+      if (k < first || k >= last) {
+        line.remove();
+        drawn.delete(k);
+      }
+    });
+    var rows = document.createDocumentFragment(), fresh = [];
     for (var k = first; k < last; k++) {
-      var r = view[k];
-      var line = element("div", "row" + (r === highlight ? " hl" : ""));
-      line.style.top = k * ROW + "px";
-      line.dataset.row = r;
-      var key = element("div", "cell key");
-      var kt = element("div", "text");
-      appendText(kt, keys[r], FOLD, false);
-      key.appendChild(kt);
-      line.appendChild(key);
-      for (var f = 0; f < nFiles; f++) line.appendChild(drawCell(r, f));
+      if (drawn.has(k)) continue;
+      var line = drawRow(k);
+      drawn.set(k, line);
+      fresh.push(line);
       rows.appendChild(line);
     }
-    body.textContent = "";
     body.appendChild(rows);
-    // A fold mark where the cell shows only part of its value.
-    Array.prototype.forEach.call(body.querySelectorAll(".cell"), function (cell) {
-      var text = cell.firstChild;
-      if (cell.classList.contains("folded") || text.scrollHeight > text.clientHeight + 1) {
-        var r = Number(cell.parentNode.dataset.row), f = cell.dataset.file;
-        var s = f === undefined ? keys[r] : values[f][r];
-        cell.appendChild(element("span", "fold", "\u22ef " + thousands(s.length)));
+    // A fold mark where a new cell shows only part of its value: all of them
+    // measured first, then marked, so that the page is laid out once.
+    var folded = [];
+    fresh.forEach(function (line) {
+      for (var cell = line.firstChild; cell; cell = cell.nextSibling) {
+        var text = cell.firstChild;
+        if (cell.classList.contains("folded") || text.scrollHeight > text.clientHeight + 1)
+          folded.push(cell);
       }
+    });
+    folded.forEach(function (cell) {
+      var r = Number(cell.parentNode.dataset.row), f = cell.dataset.file;
+      var s = f === undefined ? keys[r] : values[f][r];
+      cell.appendChild(element("span", "fold", "\u22ef " + thousands(s.length)));
     });
   }
 
@@ -383,13 +408,13 @@
     showDetail(row, file);
     $("grid").scrollIntoView({ block: "start" });
     viewport.scrollTop = position(row) * ROW;
-    drawGrid();
+    drawGrid(true);
   }
 
   gFilter.addEventListener("input", filterGrid);
   [gMissing, gProblems, gLanguage].forEach(function (c) { c.addEventListener("change", filterGrid); });
   viewport.addEventListener("scroll", drawGrid);
-  window.addEventListener("resize", drawGrid);
+  window.addEventListener("resize", function () { drawGrid(true); });
   body.addEventListener("click", function (event) {
     var cell = event.target.closest(".cell");
     if (!cell) return;
