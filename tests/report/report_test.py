@@ -14,7 +14,7 @@ Environment: QXRES_TOOL (the program), QXRES_EMULATOR (a runner such as
 cmake/wine-run.sh, or empty), QXRES_FIXTURES (tests/fixtures), QXRES_EXAMPLES
 (examples/resources), QXRES_SCREENSHOTS (where the screenshots go),
 QXRES_LINUX_TOOL (the Linux build's program, compared with the Windows one's
-pages when it exists), QXRES_CHROMIUM and QXRES_CHROMEDRIVER (the browser and
+pages when it exists), QXRES_UNTIMED (set for a sanitized build), QXRES_CHROMIUM and QXRES_CHROMEDRIVER (the browser and
 its driver, else chromium and chromedriver on PATH).
 
 Without a browser, its driver or Selenium the browser part exits with 77,
@@ -201,6 +201,7 @@ class Page(unittest.TestCase):
                 with open(out, "rb") as f:
                     self.assertTrue(f.read() == page(name)[1], "the pages differ")
 
+    @unittest.skipIf(os.environ.get("QXRES_UNTIMED"), "a sanitized build is not timed")
     def test_write_time(self):
         out = os.path.join(WORK, "timed.html")
         times = []
