@@ -60,9 +60,14 @@ def run(*args, tool=TOOL):
     """(exit status, stdout, stderr) of the program, line ends as LF."""
     command = ([EMULATOR] if EMULATOR and tool == TOOL else []) + [tool] + list(args)
     env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH)
-    p = subprocess.run(command, capture_output=True, timeout=300, env=env)
-    text = lambda b: b.decode("utf-8").replace("\r\n", "\n")
-    return p.returncode, text(p.stdout), text(p.stderr)
+    # Files, not pipes: the server Wine starts keeps what it inherits open for
+    # seconds after the program ends, and a pipe would be read until then.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.run(command, stdout=out, stderr=err, timeout=300, env=env)
+        out.seek(0)
+        err.seek(0)
+        text = lambda f: f.read().decode("utf-8").replace("\r\n", "\n")
+        return p.returncode, text(out), text(err)
 
 
 _pages = {}
@@ -394,15 +399,18 @@ class Browser(unittest.TestCase):
                 print("%s: %.1f s" % (name, time.perf_counter() - start), end=" ", flush=True)
 
     def one_folder(self, name):
-        report, status = check(name, "--missing")
-        plain, _ = check(name)
-        _, strict = check(name, "--strict")
+        # One run of the check for what the page draws (the page part tests
+        # that the report inside is check --json's): the missing keys, and
+        # the exit status --strict gives.
+        report, strict = check(name, "--missing", "--strict")
+        plain = json.loads(embedded(page(name)[1].decode("utf-8"), "qxres-check"))
         grid = grid_data(name)
         ready = open_page(name)
 
-        # What the script reads is check --json's report.
+        # What the script reads is that report.
         self.assertEqual(js("return JSON.parse(document.getElementById('qxres-check').textContent)"),
                          plain)
+        self.assertEqual(plain["problems"], report["problems"])
         counts = js("""var o = {}; document.querySelectorAll('[data-count]').forEach(function (e) {
                          if (e.tagName === 'STRONG') o[e.dataset.count] = Number(e.textContent.replace(/,/g, ''));
                        }); return o;""")
@@ -592,6 +600,11 @@ def main():
             if not found:
                 print("SKIPPED: no browser can be had here: " + why)
                 return SKIP
+            # The program's runs one after the other, before the browser's
+            # work: under Wine a run soon after another finds its server up.
+            for name, _ in FOLDERS:
+                page(name)
+                check(name, "--missing", "--strict")
             DRIVER = start_browser(*found)
             suite = unittest.defaultTestLoader.loadTestsFromTestCase(Browser)
         else:
