@@ -334,7 +334,8 @@
     folded.forEach(function (cell) {
       var r = Number(cell.parentNode.dataset.row), f = cell.dataset.file;
       var s = f === undefined ? keys[r] : values[f][r];
-      cell.appendChild(element("span", "fold", "\u22ef " + thousands(s.length)));
+      // A value's length in units; a result code or a mark has none to give.
+      cell.appendChild(element("span", "fold", typeof s === "string" ? "\u22ef " + thousands(s.length) : "\u22ef"));
     });
   }
 

@@ -573,6 +573,9 @@ class Browser(unittest.TestCase):
         type_filter("MAIN_TITLE")
         cell = js("return document.querySelector('#g-body .row .cell[data-file=\"1\"]').textContent")
         self.assertIn("GetResource gives 16000 (QXRES_KEY_NOT_FOUND)", cell)
+        # A folded cell tells the value's length, or nothing.
+        folds = js("return Array.from(document.querySelectorAll('#g-body .fold')).map(function (e) { return e.textContent; })")
+        self.assertTrue(all(re.fullmatch("\u22ef( [0-9,]+)?", f) for f in folds), folds)
         type_filter("")
 
     def test_large_folder_interactive(self):
