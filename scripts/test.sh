@@ -48,6 +48,11 @@ packages=(
     lintian:lintian
     git:git
     clang-format-14:clang-format-14
+    chromium:chromium
+    chromedriver:chromium-driver
+    /usr/lib/python3/dist-packages/selenium:python3-selenium
+    /usr/lib/python3/dist-packages/html5lib:python3-html5lib
+    /usr/lib/python3/dist-packages/PIL:python3-pil
 )
 
 # The builds: each CMake preset is configured, built and tested in turn.

@@ -2,6 +2,7 @@
 // usage text (`qxres help SUBCOMMAND`).
 #include "tools/check.h"
 #include "tools/command_line.h"
+#include "tools/report.h"
 #include "tools/subcommands.h"
 #include "util/utf.h"
 
@@ -41,6 +42,8 @@ const Subcommand kSubcommands[] = {
     {"export", ExportMain, kExportUsage, "the files as PO or XLIFF for translation tools"},
     {"import", ImportMain, kImportUsage, "translations from PO or XLIFF files written back"},
     {"pseudo", PseudoMain, kPseudoUsage, "a folder with pseudo-translations, for testing dialogs"},
+    {"report", ReportMain, kReportUsage,
+     "a page for a browser: coverage, problems and the nine languages side by side"},
     {"version", VersionMain, kVersionUsage, "the version of this build (also --version)"},
 };
 
