@@ -76,7 +76,10 @@ void ReadEntries(Catalogue& c) {
             e.key = r.key;
             const auto v = table.Find(r.key);
             e.text = v ? std::u16string(*v) : std::u16string();
-            if (!e.text.empty() && e.text.back() == u'\n') e.text.pop_back();
+            // The line's own line break, when it has one; a last line without
+            // one may still end its value with an escaped "\n".
+            const bool broken = !r.text.empty() && r.text.back() == u'\n';
+            if (broken && !e.text.empty() && e.text.back() == u'\n') e.text.pop_back();
             e.raw = r.text.substr(r.text.find(u'=') + 1);
             if (!e.raw.empty() && e.raw.back() == u'\n') e.raw.pop_back();
             e.line = r.line;
@@ -379,11 +382,8 @@ bool ReadsBack(const Catalogue& c, const std::string& out,
     const auto after = LoaderValues(out);
     std::unordered_map<std::u16string, std::u16string> expected = before;
     for (const PlannedChange& p : planned) {
-        auto it = before.find(p.key);
         // A replaced value keeps its line's line end; an added line has one.
-        const bool lf =
-            p.added || (it != before.end() && !it->second.empty() && it->second.back() == u'\n');
-        expected[p.key] = p.new_text + (lf ? u"\n" : u"");
+        expected[p.key] = p.new_text + (p.line_end ? u"\n" : u"");
     }
     for (const auto& [key, value] : expected) {
         auto it = after.find(key);
@@ -528,7 +528,8 @@ bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePla
         const auto& lines = layout.lines();
         std::unordered_map<size_t, const Planned*> replace;  // line index -> change
         std::vector<const Planned*> append;
-        for (const Planned& p : list) {
+        for (size_t k = 0; k < list.size(); ++k) {
+            const Planned& p = list[k];
             if (!p.entry) {
                 append.push_back(&p);
                 continue;
@@ -540,6 +541,7 @@ bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePla
                 return false;
             }
             replace.emplace(li, &p);
+            plan.changes[k].line_end = lines[li].end != lines[li].content_end;
         }
         // New keys follow the last line of the first [STRINGTABLE] section
         // that is not blank; a file without one gets the section at its end.

@@ -67,6 +67,9 @@ struct PlannedChange {
     std::u16string new_text;
     bool added = false;
     std::string where;
+    // Its line ends with a line break, which the loader adds to the value
+    // (false only for a file's last line without one).
+    bool line_end = true;
 };
 
 struct FilePlan {
