@@ -235,6 +235,19 @@ class WhereKeysGo(Work):
                 self.assertEqual(getresource(work, "fra", "BTN_OK"),
                                  ('0 (QXRES_OK)  "Oui\\n"', '0 (QXRES_OK)  "Oui"'))
 
+    def test_an_empty_file_is_written_as_a_new_one(self):
+        # No byte, so no encoding of its own: not UTF-16LE without a mark,
+        # which GetResourceEX cannot read.
+        work = self.folder()
+        fra = os.path.join(work, "QXResFra.ini")
+        write(fra, b"")
+        indir = self.inputs({"fr.po": po("fr", ("BTN_OK", "OK", "Oui"))})
+        status, out, err = run("import", work, indir)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(read(fra), BOM + b"[STRINGTABLE]\r\nBTN_OK=Oui\r\n")
+        self.assertEqual(getresource(work, "fra", "BTN_OK"),
+                         ('0 (QXRES_OK)  "Oui\\n"', '0 (QXRES_OK)  "Oui"'))
+
 
 class Source(Work):
     def export(self, work, fmt="po", *more):
