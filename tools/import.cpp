@@ -284,6 +284,7 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
             return k;
         };
         std::vector<Change> changes;
+        std::unordered_map<std::u16string, size_t> given;  // key -> line of its translation
         size_t known = 0;
         bool bad = false;
         auto list = [&](const std::string& where, const std::string& key, const char* what) {
@@ -340,6 +341,15 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
                                    ": source changed since export: the entry translates " +
                                    ShortText(qx::ToUtf16(u.source)) + ", " + src.name +
                                    " now holds " + ShortText(se->text) + "; not written");
+                continue;
+            }
+            // Two translations of one key: which is meant cannot be told,
+            // even when one of them is the file's value already.
+            auto [first, once] = given.emplace(key, u.at);
+            if (!once) {
+                error(where + ": the key " + Visible(key) + " is given twice (first at line " +
+                      std::to_string(first->second) + ")");
+                bad = true;
                 continue;
             }
             const CatalogueEntry* te = in.target.Find(key);

@@ -368,6 +368,21 @@ class Source(Work):
         self.assertEqual(status, 0, err)
         self.assertIn(b"NEW_KEY=Nouveau\r\n", read(os.path.join(work, "QXResFra.ini")))
 
+    def test_a_key_translated_twice_in_one_file_is_an_error(self):
+        # Which one is meant cannot be told, even when one of them is the
+        # file's value already.
+        work = self.folder()
+        before = snapshot(work)
+        for i, texts in enumerate([("D'accord", "Oui"), ("Valider", "Oui"), ("Oui", "Valider")]):
+            with self.subTest(texts=texts):
+                indir = self.inputs({"fr.po": po("fr", *[("BTN_OK", "OK", t) for t in texts])},
+                                    name="twice-%d" % i)
+                status, out, err = run("import", work, indir)
+                self.assertEqual(status, 2, err)
+                self.assertRegex(err, r'fr.po:\d+: the key "BTN_OK" is given twice')
+                self.assertIn("no file changed", err)
+                self.assertEqual(snapshot(work), before)
+
     def test_what_po2xliff_writes_is_refused_whole(self):
         # po2xliff drops the msgctxt: its units have numbers for ids.
         work = self.folder()
