@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "api/codes.h"
 #include "platform/file.h"
 #include "platform/file_write.h"
 #include "tools/catalogue.h"
@@ -129,6 +130,22 @@ struct Input {
     Tally tally;
     std::vector<std::string> listed;  // --verbose: the entries skipped without a finding
 };
+
+// The language whose file in `folder` is `path`'s file through a link (one
+// of them a link to the other, or both to one file): writing `path` would
+// change that language's texts too. 0 when there is none; other names of a
+// file (hard links) keep the old text when `path` is replaced, and are
+// only warned of.
+int32_t LinkedLanguage(const std::u16string& folder, const std::u16string& path, int32_t own) {
+    const bool linked = qp::FollowLinks(path).through_link;
+    for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
+        if (code == own) continue;
+        const std::u16string other = qp::JoinPath(folder, qx::LanguageCatalogue(code).file_name);
+        if ((linked || qp::FollowLinks(other).through_link) && qp::SameFile(path, other))
+            return code;
+    }
+    return 0;
+}
 
 std::string ShortText(const std::u16string& s) {
     constexpr size_t kMax = 60;
@@ -390,6 +407,13 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     if (errors.empty()) {
         for (const Input& in : inputs) {
             if (!in.language || !in.plan.changed) continue;
+            if (const int32_t other = LinkedLanguage(folder, in.target.path, in.language->code)) {
+                error(in.target.name + " and " +
+                      qx::ToUtf8(qx::LanguageCatalogue(other).file_name) +
+                      " are one file through a link: writing " + in.language->gettext +
+                      " there would change the texts of " + Language(other).gettext + " too");
+                continue;
+            }
             std::string e;
             if (!writes.Add(in.target.path, in.plan.bytes, e))
                 error(e);

@@ -106,6 +106,26 @@ class Links(Work):
         self.assertIn(b"BTN_OK=D'accord\r\n", read(os.path.join(shared, "fr.ini")))
         self.assertEqual(self.staged_left(work, shared), [])
 
+    def test_a_link_between_two_languages_of_the_folder_is_refused(self):
+        # French kept as a link to English until it is translated (or English
+        # a link to French): writing French would change the English texts.
+        # (the link, where it leads, the source text it shows)
+        for link, to, source in (("QXResFra.ini", "QXResEng.ini", "OK"),
+                                 ("QXResEng.ini", "QXResFra.ini", "Valider")):
+            with self.subTest(link=link):
+                work = self.folder(name="res-" + link)
+                os.remove(os.path.join(work, link))
+                os.symlink(to, os.path.join(work, link))
+                indir = self.inputs({"fr.po": po("fr", ("BTN_OK", source, "D'accord"))},
+                                    name="po-" + link)
+                before = snapshot(work)
+                status, out, err = run("import", work, indir)
+                self.assertEqual(status, 2, err)
+                self.assertIn("QXResFra.ini and QXResEng.ini are one file through a link: "
+                              "writing fr there would change the texts of en too", err)
+                self.assertIn("no file changed", err)
+                self.assertEqual(snapshot(work), before)
+
     @unittest.skipUnless(POSIX, "the Windows build sees a POSIX link to nothing as no file")
     def test_a_dangling_link_and_a_loop_are_errors_that_change_nothing(self):
         for kind in ("dangling", "loop"):
