@@ -167,8 +167,11 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         [&](const std::u16string& option, const std::u16string& v) {
             if (option == u"--source") {
                 const LanguageMatch m = MatchLanguage(v);
+                if (!m.language) return LanguageRefusal(Shown(v), m);
+                if (m.regional)
+                    err << "qxres import: " << LanguageChoice(Shown(v), *m.language) << "\n";
                 given_source = m.language;
-                return m.language ? std::string() : LanguageRefusal(Shown(v), m);
+                return std::string();
             }
             format = Shown(v);
             return format == "po" || format == "xliff" ? std::string() : "unknown format " + format;

@@ -584,9 +584,10 @@ class Names(Work):
         self.assertEqual(status, 0, err)
         work = self.folder()
         indir = self.inputs({"x.po": po("fr_FR", ("BTN_OK", "OK", "D'accord"))})
-        status, out, err = run("import", work, indir)
+        status, out, err = run("import", "--source", "en_GB", work, indir)
         self.assertEqual(status, 0, err)
         self.assertIn('"fr_FR" taken as fr (French, QXResFra.ini)', err)
+        self.assertIn('"en_GB" taken as en (English, QXResEng.ini)', err)
 
     def test_pseudo_never_writes_into_its_own_folder(self):
         work = self.folder()
