@@ -359,6 +359,13 @@ std::string FoldedKey(const std::u16string& key) {
     return s;
 }
 
+// A file without a byte has no encoding of its own (the loader would take
+// it as UTF-16LE): it is written as a missing file is, UTF-8 with EF BB BF.
+bool StartsAnew(const Catalogue& c) {
+    return c.state == CatalogueState::kAbsent ||
+           (c.state == CatalogueState::kRead && c.bytes.empty());
+}
+
 // Each key the loader holds, with its value as GetResource's table has it.
 std::unordered_map<std::u16string, std::u16string> LoaderValues(const std::string& bytes) {
     std::unordered_map<std::u16string, std::u16string> values;
@@ -377,7 +384,7 @@ std::unordered_map<std::u16string, std::u16string> LoaderValues(const std::strin
 // exactly what they gave before.
 bool ReadsBack(const Catalogue& c, const std::string& out,
                const std::vector<PlannedChange>& planned, std::string& error) {
-    const bool fresh = c.state == CatalogueState::kAbsent;
+    const bool fresh = StartsAnew(c);
     const auto before = fresh ? decltype(LoaderValues(out))() : LoaderValues(c.bytes);
     const auto after = LoaderValues(out);
     std::unordered_map<std::u16string, std::u16string> expected = before;
@@ -436,7 +443,7 @@ bool ReadsBack(const Catalogue& c, const std::string& out,
                     "GetResourceEX would give in its stead";
             return false;
         }
-        if (c.encoding == qx::Encoding::kUtf8 && !value_of(pa, FoldedKey(p.key), v)) {
+        if ((fresh || c.encoding == qx::Encoding::kUtf8) && !value_of(pa, FoldedKey(p.key), v)) {
             error = "written into " + c.name + ", " + Visible(p.key) +
                     " would not be found by GetResourceEX";
             return false;
@@ -475,7 +482,7 @@ bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePla
     plan = FilePlan();
     plan.bytes = c.bytes;
     plan.existing = c.entries.size();
-    const bool fresh = c.state == CatalogueState::kAbsent;
+    const bool fresh = StartsAnew(c);
     if (!fresh && c.state != CatalogueState::kRead) {
         error = c.name + ": " + StateText(c) + "; it is not changed";
         return false;
@@ -597,7 +604,7 @@ bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePla
     }
     plan.bytes = std::move(out);
     plan.changed = true;
-    plan.created = fresh;
+    plan.created = c.state == CatalogueState::kAbsent;
     return true;
 }
 

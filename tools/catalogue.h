@@ -83,11 +83,12 @@ struct FilePlan {
 // The new bytes of `c` with `changes` written: a changed value replaces the
 // value on its line and nothing else; a key the file lacks goes at the end of
 // its first [STRINGTABLE] section (before a last line that has no line end;
-// a file without that section gets one at its end, an absent file becomes a
-// new UTF-8 file). False with `error` when a change cannot be written so that
-// the loader reads back exactly its text and every other key reads as before
-// through both readers (the loader, and the profile view of GetResourceEX
-// and the cross-language functions); then nothing is to be written.
+// a file without that section gets one at its end, an absent or empty file
+// becomes a new UTF-8 file). False with `error` when a change cannot be
+// written so that the loader reads back exactly its text and every other key
+// reads as before through both readers (the loader, and the profile view of
+// GetResourceEX and the cross-language functions); then nothing is to be
+// written.
 bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePlan& plan,
                  std::string& error);
 

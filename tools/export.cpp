@@ -121,6 +121,16 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     const bool xliff = format == "xliff";
     int status = 0;
     ReportEscapes(src, err);
+    // A comment XML cannot hold is left out of the XLIFF files; its unit is not.
+    for (const CatalogueEntry& e : src.entries) {
+        bool holds = true;
+        for (const std::u16string& note : e.comments) holds = holds && XmlCanHold(qx::ToUtf8(note));
+        if (xliff && !holds)
+            err << "qxres export: " << src.name << ":" << e.line << ": the comment above "
+                << Visible(e.key)
+                << " holds a control character that XML cannot hold: left out of the XLIFF "
+                   "files\n";
+    }
     // Units XML cannot hold are left out of XLIFF files, and reported.
     auto holdable = [&](const CatalogueEntry& e, const std::string& target,
                         const Catalogue& where) {
@@ -131,12 +141,15 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
             << " holds a control character that XML cannot hold: left out of the XLIFF file\n";
         return false;
     };
-    auto unit = [&](const CatalogueEntry& e, const std::string& target) {
+    auto unit = [&](const CatalogueEntry& e, const std::string& target, bool xml) {
         Unit u;
         u.key = qx::ToUtf8(e.key);
         u.source = qx::ToUtf8(e.text);
         u.target = target;
-        for (const std::u16string& note : e.comments) u.comments.push_back(qx::ToUtf8(note));
+        for (const std::u16string& note : e.comments) {
+            const std::string n = qx::ToUtf8(note);
+            if (!xml || XmlCanHold(n)) u.comments.push_back(n);
+        }
         u.file = src.name;
         u.line = e.line;
         return u;
@@ -146,7 +159,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
 
     Catalog templ;
     templ.source_language = source->gettext;
-    for (const CatalogueEntry& e : src.entries) templ.units.push_back(unit(e, ""));
+    for (const CatalogueEntry& e : src.entries) templ.units.push_back(unit(e, "", false));
     outputs.emplace_back(u"qxres.pot", WritePo(templ, date));
 
     for (const Catalogue& t : files) {
@@ -166,7 +179,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         for (const CatalogueEntry& e : src.entries) {
             const CatalogueEntry* tr = t.Find(e.key);
             const std::string target = tr ? qx::ToUtf8(tr->text) : "";
-            if (holdable(e, target, tr ? t : src)) cat.units.push_back(unit(e, target));
+            if (holdable(e, target, tr ? t : src)) cat.units.push_back(unit(e, target, xliff));
         }
         size_t extra = 0;
         for (const CatalogueEntry& e : t.entries) extra += src.Find(e.key) == nullptr;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "api/codes.h"
 #include "platform/file.h"
 #include "platform/file_write.h"
 #include "tools/catalogue.h"
@@ -130,6 +131,22 @@ struct Input {
     std::vector<std::string> listed;  // --verbose: the entries skipped without a finding
 };
 
+// The language whose file in `folder` is `path`'s file through a link (one
+// of them a link to the other, or both to one file): writing `path` would
+// change that language's texts too. 0 when there is none; other names of a
+// file (hard links) keep the old text when `path` is replaced, and are
+// only warned of.
+int32_t LinkedLanguage(const std::u16string& folder, const std::u16string& path, int32_t own) {
+    const bool linked = qp::FollowLinks(path).through_link;
+    for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
+        if (code == own) continue;
+        const std::u16string other = qp::JoinPath(folder, qx::LanguageCatalogue(code).file_name);
+        if ((linked || qp::FollowLinks(other).through_link) && qp::SameFile(path, other))
+            return code;
+    }
+    return 0;
+}
+
 std::string ShortText(const std::u16string& s) {
     constexpr size_t kMax = 60;
     if (s.size() <= kMax) return Visible(s);
@@ -150,8 +167,11 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         [&](const std::u16string& option, const std::u16string& v) {
             if (option == u"--source") {
                 const LanguageMatch m = MatchLanguage(v);
+                if (!m.language) return LanguageRefusal(Shown(v), m);
+                if (m.regional)
+                    err << "qxres import: " << LanguageChoice(Shown(v), *m.language) << "\n";
                 given_source = m.language;
-                return m.language ? std::string() : LanguageRefusal(Shown(v), m);
+                return std::string();
             }
             format = Shown(v);
             return format == "po" || format == "xliff" ? std::string() : "unknown format " + format;
@@ -284,6 +304,7 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
             return k;
         };
         std::vector<Change> changes;
+        std::unordered_map<std::u16string, size_t> given;  // key -> line of its translation
         size_t known = 0;
         bool bad = false;
         auto list = [&](const std::string& where, const std::string& key, const char* what) {
@@ -342,6 +363,15 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
                                    " now holds " + ShortText(se->text) + "; not written");
                 continue;
             }
+            // Two translations of one key: which is meant cannot be told,
+            // even when one of them is the file's value already.
+            auto [first, once] = given.emplace(key, u.at);
+            if (!once) {
+                error(where + ": the key " + Visible(key) + " is given twice (first at line " +
+                      std::to_string(first->second) + ")");
+                bad = true;
+                continue;
+            }
             const CatalogueEntry* te = in.target.Find(key);
             if (te && te->text == text) {
                 ++in.tally.unchanged;
@@ -380,6 +410,13 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     if (errors.empty()) {
         for (const Input& in : inputs) {
             if (!in.language || !in.plan.changed) continue;
+            if (const int32_t other = LinkedLanguage(folder, in.target.path, in.language->code)) {
+                error(in.target.name + " and " +
+                      qx::ToUtf8(qx::LanguageCatalogue(other).file_name) +
+                      " are one file through a link: writing " + in.language->gettext +
+                      " there would change the texts of " + Language(other).gettext + " too");
+                continue;
+            }
             std::string e;
             if (!writes.Add(in.target.path, in.plan.bytes, e))
                 error(e);

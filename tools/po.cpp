@@ -295,6 +295,12 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
             rd.line = p.first;
             return rd.Fail("an entry without msgid or msgstr");
         }
+        // An escape such as \x82 makes a byte that UTF-8 cannot stand on, in
+        // the header's fields too.
+        if (!ValidUtf8(p.unit.key) || !ValidUtf8(p.unit.source) || !ValidUtf8(p.unit.target)) {
+            rd.line = p.first;
+            return rd.Fail("a string that is not UTF-8 once its escapes are read");
+        }
         if (!p.has_ctx && p.unit.source.empty()) {
             if (header_seen) {
                 rd.line = p.first;
@@ -310,11 +316,6 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
             rd.line = p.first;
             return rd.Fail("an entry without msgctxt: it names no key");
         } else {
-            // An escape such as \x82 makes a byte that UTF-8 cannot stand on.
-            if (!ValidUtf8(p.unit.key) || !ValidUtf8(p.unit.source) || !ValidUtf8(p.unit.target)) {
-                rd.line = p.first;
-                return rd.Fail("a string that is not UTF-8 once its escapes are read");
-            }
             p.unit.at = p.first;
             c.units.push_back(p.unit);
         }

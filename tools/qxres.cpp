@@ -83,7 +83,10 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
         }
         const Subcommand* c = Find(args[1]);
         if (!c || args.size() > 2) {
-            err << "qxres help: no subcommand " << qx::ToUtf8(args[1]) << "\n\n";
+            err << "qxres help: "
+                << (c ? "too many arguments: one SUBCOMMAND only"
+                      : "no subcommand " + qx::ToUtf8(args[1]))
+                << "\n\n";
             Overview(err);
             return kStatusUsage;
         }

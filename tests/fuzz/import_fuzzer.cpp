@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const qxcheck::Catalogue after = qxcheck::CatalogueFromBytes(plan.bytes, "QXResFra.ini");
     FUZZ_CHECK(after.state == qxcheck::CatalogueState::kRead);
-    FUZZ_CHECK(after.encoding == before.encoding);
+    // An absent or empty file has no encoding of its own and becomes UTF-8.
+    FUZZ_CHECK(after.encoding == (file.empty() ? qx::Encoding::kUtf8 : before.encoding));
     for (const qxcheck::PlannedChange& p : plan.changes) {
         const qxcheck::CatalogueEntry* e = after.Find(p.key);
         FUZZ_CHECK(e && e->text == p.new_text);

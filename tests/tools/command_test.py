@@ -270,14 +270,19 @@ class ExportXliff(Temp):
         work = os.path.join(self.dir, "files")
         shutil.copytree(UTF8, work)
         eng = os.path.join(work, "QXResEng.ini")
-        write(eng, read(eng) + b"BELL=ring \x07 now\r\n")
+        write(eng, read(eng) + b"BELL=ring \x07 now\r\n; rings \x07 too\r\nQUIET=hush\r\n")
         out = os.path.join(self.dir, "xlf")
         status, _, err = run("export", "--format", "xliff", "--source", "eng", work, out)
         self.assertEqual(status, 0, err)
         self.assertIn('QXResEng.ini:13: "BELL" holds a control character that XML cannot hold', err)
+        # A comment XML cannot hold stays out, its unit goes in.
+        self.assertIn('QXResEng.ini:15: the comment above "QUIET" holds a control character '
+                      'that XML cannot hold: left out of the XLIFF files', err)
+        etree.parse(os.path.join(out, "fr.xlf"))
         units = xliff_units(os.path.join(out, "fr.xlf"))
         self.assertNotIn("BELL", units)
         self.assertIn("COUNTRY", units)
+        self.assertEqual(units["QUIET"], ("hush", ""))
 
     def test_xliff2po_and_po2xliff_carry_the_same_texts(self):
         out = os.path.join(self.dir, "xlf")

@@ -106,6 +106,26 @@ class Links(Work):
         self.assertIn(b"BTN_OK=D'accord\r\n", read(os.path.join(shared, "fr.ini")))
         self.assertEqual(self.staged_left(work, shared), [])
 
+    def test_a_link_between_two_languages_of_the_folder_is_refused(self):
+        # French kept as a link to English until it is translated (or English
+        # a link to French): writing French would change the English texts.
+        # (the link, where it leads, the source text it shows)
+        for link, to, source in (("QXResFra.ini", "QXResEng.ini", "OK"),
+                                 ("QXResEng.ini", "QXResFra.ini", "Valider")):
+            with self.subTest(link=link):
+                work = self.folder(name="res-" + link)
+                os.remove(os.path.join(work, link))
+                os.symlink(to, os.path.join(work, link))
+                indir = self.inputs({"fr.po": po("fr", ("BTN_OK", source, "D'accord"))},
+                                    name="po-" + link)
+                before = snapshot(work)
+                status, out, err = run("import", work, indir)
+                self.assertEqual(status, 2, err)
+                self.assertIn("QXResFra.ini and QXResEng.ini are one file through a link: "
+                              "writing fr there would change the texts of en too", err)
+                self.assertIn("no file changed", err)
+                self.assertEqual(snapshot(work), before)
+
     @unittest.skipUnless(POSIX, "the Windows build sees a POSIX link to nothing as no file")
     def test_a_dangling_link_and_a_loop_are_errors_that_change_nothing(self):
         for kind in ("dangling", "loop"):
@@ -235,6 +255,19 @@ class WhereKeysGo(Work):
                 self.assertEqual(getresource(work, "fra", "BTN_OK"),
                                  ('0 (QXRES_OK)  "Oui\\n"', '0 (QXRES_OK)  "Oui"'))
 
+    def test_an_empty_file_is_written_as_a_new_one(self):
+        # No byte, so no encoding of its own: not UTF-16LE without a mark,
+        # which GetResourceEX cannot read.
+        work = self.folder()
+        fra = os.path.join(work, "QXResFra.ini")
+        write(fra, b"")
+        indir = self.inputs({"fr.po": po("fr", ("BTN_OK", "OK", "Oui"))})
+        status, out, err = run("import", work, indir)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(read(fra), BOM + b"[STRINGTABLE]\r\nBTN_OK=Oui\r\n")
+        self.assertEqual(getresource(work, "fra", "BTN_OK"),
+                         ('0 (QXRES_OK)  "Oui\\n"', '0 (QXRES_OK)  "Oui"'))
+
 
 class Source(Work):
     def export(self, work, fmt="po", *more):
@@ -354,6 +387,21 @@ class Source(Work):
         status, out, err = run("import", "--add-keys", work, indir)
         self.assertEqual(status, 0, err)
         self.assertIn(b"NEW_KEY=Nouveau\r\n", read(os.path.join(work, "QXResFra.ini")))
+
+    def test_a_key_translated_twice_in_one_file_is_an_error(self):
+        # Which one is meant cannot be told, even when one of them is the
+        # file's value already.
+        work = self.folder()
+        before = snapshot(work)
+        for i, texts in enumerate([("D'accord", "Oui"), ("Valider", "Oui"), ("Oui", "Valider")]):
+            with self.subTest(texts=texts):
+                indir = self.inputs({"fr.po": po("fr", *[("BTN_OK", "OK", t) for t in texts])},
+                                    name="twice-%d" % i)
+                status, out, err = run("import", work, indir)
+                self.assertEqual(status, 2, err)
+                self.assertRegex(err, r'fr.po:\d+: the key "BTN_OK" is given twice')
+                self.assertIn("no file changed", err)
+                self.assertEqual(snapshot(work), before)
 
     def test_what_po2xliff_writes_is_refused_whole(self):
         # po2xliff drops the msgctxt: its units have numbers for ids.
@@ -536,9 +584,10 @@ class Names(Work):
         self.assertEqual(status, 0, err)
         work = self.folder()
         indir = self.inputs({"x.po": po("fr_FR", ("BTN_OK", "OK", "D'accord"))})
-        status, out, err = run("import", work, indir)
+        status, out, err = run("import", "--source", "en_GB", work, indir)
         self.assertEqual(status, 0, err)
         self.assertIn('"fr_FR" taken as fr (French, QXResFra.ini)', err)
+        self.assertIn('"en_GB" taken as en (English, QXResEng.ini)', err)
 
     def test_pseudo_never_writes_into_its_own_folder(self):
         work = self.folder()
@@ -568,6 +617,7 @@ class Names(Work):
             (("export", work, missing), 0, "qxres export: 6 keys from QXResEng.ini"),
             (("check", work, "extra"), 3, "too many arguments: %s is a folder" % work),
             (("import", work, work, "extra"), 3, "too many arguments"),
+            (("help", "import", "extra"), 3, "qxres help: too many arguments: one SUBCOMMAND only"),
             (("get", work, "jpn", "BTN_OK"), 2, "QXResJpn.ini: the library cannot load the file: no such file"),
             (("get", eight_bit, "fra", "BTN_OK"), 0, "QXResFra.ini: 8-bit text without EF BB BF"),
             (("get", deep, "fra", "BTN_OK"), 2, "its path is longer than 259 characters"),

@@ -15,6 +15,7 @@
 #endif
 
 #include "platform/fault.h"
+#include "platform/os.h"
 #include "tools/subcommands.h"
 #include "unit/support.h"
 
@@ -121,6 +122,35 @@ TEST_P(FailingWrite, ARenameThatFailsSaysWhichFilesWereReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoAndThreeFiles, FailingWrite, ::testing::Values(2, 3));
+
+// The staged names are drawn at random, so the commands' tests cannot plant
+// anything under the one a run takes: the creation itself is tried here. A
+// name that a file or a link holds is never opened, nor a link followed.
+TEST(StagedName, ANameAFileOrALinkHoldsIsNeverOpened) {
+    qxtest::TempDir dir;
+    const std::string victim = dir.Write("victim.txt", "not yours\n");
+    dir.Write("plain", "a file of its own\n");
+    std::vector<std::string> names = {"plain"};
+#ifndef _WIN32
+    fs::create_symlink(victim, fs::path(dir.path()) / "to_file");
+    fs::create_symlink(fs::path(dir.path()) / "gone.txt", fs::path(dir.path()) / "to_nothing");
+    names.insert(names.end(), {"to_file", "to_nothing"});
+#endif
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const bool like_private : {false, true}) {
+            intptr_t handle = 0;
+            uint32_t error = 0;
+            EXPECT_EQ(
+                qx::platform::os::CreateNew(dir.WPath(name).c_str(), like_private, handle, error),
+                qx::platform::os::MakeResult::kExists);
+        }
+    }
+    auto files = Snapshot(dir.path());
+    EXPECT_EQ(files["victim.txt"], "not yours\n");
+    EXPECT_EQ(files["plain"], "a file of its own\n");
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "gone.txt"));
+}
 
 #ifdef _WIN32
 TEST(WindowsAttributes, HiddenIsKeptAndReadOnlyIsRefused) {
