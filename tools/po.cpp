@@ -308,10 +308,6 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
             }
             header_seen = true;
             header = p.unit.target;
-            if (!ValidUtf8(header)) {
-                rd.line = p.first;
-                return rd.Fail("a header that is not UTF-8 once its escapes are read");
-            }
         } else if (!p.has_ctx) {
             rd.line = p.first;
             return rd.Fail("an entry without msgctxt: it names no key");
