@@ -319,12 +319,6 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
                 continue;
             }
             const std::u16string key = qx::ToUtf16(u.key);
-            const std::string problem = KeyProblem(key);
-            if (!problem.empty()) {
-                error(where + ": " + Visible(key) + " cannot be a key (" + problem + ")");
-                bad = true;
-                continue;
-            }
             const CatalogueEntry* se = src.Find(key);
             known += se != nullptr;
             if (u.target.empty()) {
@@ -340,6 +334,14 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
             if (!u.unfinished.empty()) {
                 ++in.tally.unfinished;
                 list(where, u.key, ("not final (" + u.unfinished + ")").c_str());
+                continue;
+            }
+            // Only a translation needs a key a line can hold: an untranslated
+            // entry of an odd key the source has is no error.
+            const std::string problem = KeyProblem(key);
+            if (!problem.empty()) {
+                error(where + ": " + Visible(key) + " cannot be a key (" + problem + ")");
+                bad = true;
                 continue;
             }
             const std::u16string text = qx::ToUtf16(u.target);

@@ -10,7 +10,7 @@ namespace qp = qx::platform;
 
 bool WriteSet::Add(const std::u16string& path, std::string bytes, std::string& error) {
     const qp::FollowedPath f = qp::FollowLinks(path);
-    File file{path, f.path, std::move(bytes), false};
+    File file{path, f.path, std::move(bytes), false, {}};
     switch (f.outcome) {
         case qp::FollowedPath::kOk:
             break;
@@ -59,6 +59,7 @@ bool WriteSet::Add(const std::u16string& path, std::string bytes, std::string& e
             error = shown + ": " + why + ", so it is not replaced";
             return false;
         }
+        qp::QueryFile(file.target.c_str(), file.stamp);
         const uint64_t names = qp::NameCount(file.target);
         if (names > 1)
             warnings_.push_back(shown + " has " + std::to_string(names) +
@@ -99,6 +100,19 @@ WriteSet::Outcome WriteSet::Commit() {
                                 ": its owner and group could not be kept (this user may not "
                                 "give files away); the new file is this user's");
         staged.push_back(s);
+    }
+    // Another writer since the check: its work is not written over.
+    for (const File& f : files_) {
+        qp::FileStamp now;
+        const qp::FileResult r = qp::QueryFile(f.target.c_str(), now);
+        const bool moved = f.created ? r != qp::FileResult::kAbsent
+                                     : r != qp::FileResult::kOk || !(now == f.stamp);
+        if (moved) {
+            discard(0);
+            outcome.ok = false;
+            outcome.error = Shown(f.path) + ": changed by another program while this run read it";
+            return outcome;
+        }
     }
     std::set<std::u16string> folders;
     for (size_t i = 0; i < staged.size(); ++i) {

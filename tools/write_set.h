@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/file_write.h"
 
 namespace qxcheck {
@@ -14,8 +15,9 @@ namespace qxcheck {
 class WriteSet {
 public:
     // Plans `bytes` for `path`. A symbolic link stays a link: the file it
-    // leads to is replaced. False with `error` for what cannot be written: a
-    // link to nothing, links that lead to themselves, something other than a
+    // leads to is replaced. A file that another program changes (or creates)
+    // after this check is not replaced: Commit then changes no file. False with `error` for what
+    // cannot be written: a link to nothing, links that lead to themselves, something other than a
     // regular file, a file or folder the user may not write, a file another
     // path of this set names too.
     bool Add(const std::u16string& path, std::string bytes, std::string& error);
@@ -43,6 +45,7 @@ private:
         std::u16string target;  // after its links
         std::string bytes;
         bool created;
+        qx::platform::FileStamp stamp;  // when checked: another writer moves it
     };
     std::vector<File> files_;
     std::vector<std::string> warnings_;

@@ -364,6 +364,21 @@ class Source(Work):
         self.assertEqual(status, 0, err)
         self.assertIn("1 value changed", stdout)
 
+    def test_an_untranslated_entry_of_an_odd_source_key_is_no_error(self):
+        # The loader makes a key holding a tab of "A\tB"; check warns of it.
+        work = self.folder()
+        eng = os.path.join(work, "QXResEng.ini")
+        write(eng, read(eng) + b"A\\tB=odd\r\n")
+        out = self.export(work)
+        self.translate(os.path.join(out, "fr.po"), {"BTN_OK": "D'accord"})
+        status, stdout, err = run("import", work, out)
+        self.assertEqual(status, 0, err)
+        self.assertIn(b"BTN_OK=D'accord\r\n", read(os.path.join(work, "QXResFra.ini")))
+        self.translate(os.path.join(out, "fr.po"), {"A\tB": "bizarre"})
+        status, stdout, err = run("import", work, out)
+        self.assertEqual(status, 2, err)
+        self.assertIn('"A\\tB" cannot be a key', err)
+
     def test_keys_the_source_lacks_are_skipped_unless_asked_for(self):
         work = self.folder()
         indir = self.inputs({"fr.po": po("fr", ("BTN_Ok", "OK", "Oui"), ("NEW_KEY", "New", "Nouveau"),

@@ -17,6 +17,7 @@
 #include "platform/fault.h"
 #include "platform/os.h"
 #include "tools/subcommands.h"
+#include "tools/write_set.h"
 #include "unit/support.h"
 
 namespace {
@@ -150,6 +151,31 @@ TEST(StagedName, ANameAFileOrALinkHoldsIsNeverOpened) {
     EXPECT_EQ(files["victim.txt"], "not yours\n");
     EXPECT_EQ(files["plain"], "a file of its own\n");
     EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "gone.txt"));
+}
+
+// A file another program changes, or creates, after the check and before
+// the renames keeps what that program wrote, and no file of the set changes.
+TEST(WriteSet, AFileChangedByAnotherWriterIsNotReplaced) {
+    for (const bool created : {false, true}) {
+        SCOPED_TRACE(created ? "created meanwhile" : "changed meanwhile");
+        qxtest::TempDir dir;
+        dir.Write("QXResDeu.ini", "old German\n");
+        if (!created) dir.Write("QXResFra.ini", "old French\n");
+        qxcheck::WriteSet set;
+        std::string error;
+        ASSERT_TRUE(set.Add(dir.WPath("QXResDeu.ini"), "new German\n", error)) << error;
+        ASSERT_TRUE(set.Add(dir.WPath("QXResFra.ini"), "new French\n", error)) << error;
+        dir.Write("QXResFra.ini", "the other program's French, longer\n");
+        const qxcheck::WriteSet::Outcome done = set.Commit();
+        EXPECT_FALSE(done.ok);
+        EXPECT_TRUE(done.none_changed);
+        EXPECT_NE(done.error.find("QXResFra.ini: changed by another program"), std::string::npos)
+            << done.error;
+        const auto files = Snapshot(dir.path());
+        EXPECT_EQ(files.size(), 2u);  // nothing staged left beside them
+        EXPECT_EQ(files.at("QXResDeu.ini"), "old German\n");
+        EXPECT_EQ(files.at("QXResFra.ini"), "the other program's French, longer\n");
+    }
 }
 
 #ifdef _WIN32
