@@ -1,9 +1,13 @@
 # What `cmake --install` puts where: the library (on Windows the DLL, its
 # import libraries and the module-definition file), the public header,
-# the qxres command, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
-# and a pkg-config file.
+# the qxres command, their manual pages, a CMake package (find_package(qxres
+# CONFIG) gives qxres::qxres) and a pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+option(QXRES_DEBIAN_PACKAGES
+  "Install the Debian packages' copyright and changelog files, and the manual pages \
+compressed (scripts/package.sh)" OFF)
 
 set(QXRES_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qxres)
 
@@ -26,6 +30,37 @@ if(WIN32)
 endif()
 if(TARGET ${QXRES_TOOL_TARGET})
   install(TARGETS ${QXRES_TOOL_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+endif()
+
+# The manual pages, as committed in man/: qxres(1) with the command, qxres(3)
+# with the header. The Debian packages hold them compressed, as Debian's
+# policy asks; the Windows release holds them as text (cmake/packaging.cmake).
+if(NOT WIN32)
+  set(qxres_pages qxres.3:development)
+  if(TARGET ${QXRES_TOOL_TARGET})
+    list(APPEND qxres_pages qxres.1:tools)
+  endif()
+  foreach(pair IN LISTS qxres_pages)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 page)
+    list(GET pair 1 component)
+    string(REGEX REPLACE ".*\\." "" section ${page})
+    set(file ${PROJECT_SOURCE_DIR}/man/${page})
+    if(QXRES_DEBIAN_PACKAGES)
+      # Copied at configure time (and again whenever the page changes), then
+      # compressed without a name or time stamp, so the same page gives the
+      # same bytes.
+      configure_file(${file} ${PROJECT_BINARY_DIR}/debian/${page} COPYONLY)
+      execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/debian/${page}
+        RESULT_VARIABLE qxres_gzip_rc)
+      if(NOT qxres_gzip_rc EQUAL 0)
+        message(FATAL_ERROR "gzip failed on the manual page ${page}")
+      endif()
+      set(file ${PROJECT_BINARY_DIR}/debian/${page}.gz)
+    endif()
+    install(FILES ${file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+      COMPONENT ${component})
+  endforeach()
 endif()
 
 # The CMake package.

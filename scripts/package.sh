@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release files into build/packages/:
 #   qxres-VERSION-win64.zip        the Windows DLL, tool, import libraries, header,
-#                                  documents, the demo host and the sample folder
+#                                  documents (the manual pages as text, which
+#                                  man-db renders), the demo host and the sample
+#                                  folder
 #   libqxres1_VERSION_amd64.deb    the shared library
 #   libqxres-dev_VERSION_amd64.deb header, link, CMake and pkg-config files
 #   qxres-tools_VERSION_amd64.deb  the command-line tool
@@ -13,7 +15,7 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages cmake:cmake g++:g++ ninja:ninja-build git:git \
     x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
-    llvm-dlltool:llvm dpkg-shlibdeps:dpkg-dev file:file
+    llvm-dlltool:llvm dpkg-shlibdeps:dpkg-dev file:file man:man-db
 
 out=build/packages
 jobs=${QXRES_JOBS:-$(nproc)}

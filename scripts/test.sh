@@ -46,6 +46,8 @@ packages=(
     dpkg-shlibdeps:dpkg-dev
     file:file
     lintian:lintian
+    man:man-db
+    lexgrog:man-db
     git:git
     clang-format-14:clang-format-14
     chromium:chromium

@@ -1,8 +1,8 @@
 # The Debian packages: names, versions, dependencies, file lists and control
-# files as dpkg-deb shows them, Debian's build flags and what they make of the
-# programs, lintian's pedantic report held to the README's list, and the three
-# packages extracted into a fresh root that a find_package host and a
-# pkg-config host are built against and run from.
+# files as dpkg-deb shows them, the manual pages, Debian's build flags and
+# what they make of the programs, lintian's pedantic report held to the
+# README's list, and the three packages extracted into a fresh root that a
+# find_package host and a pkg-config host are built against and run from.
 # Arguments: FACTS (package_facts.cmake of the Linux release build), PACKAGES,
 # SOURCE, WORK, LINTIAN (empty: not installed), CC, CXX, PKG_CONFIG, GENERATOR.
 include(${CMAKE_CURRENT_LIST_DIR}/../../test_helpers.cmake)
@@ -23,7 +23,8 @@ set(dev_depends_like "^${runtime} \\(= ${v}\\)$")
 set(dev_files usr/include/qxres.h "usr/${lib}/libqxres.so -> libqxres.so.${QXRES_VERSION_MAJOR}"
   usr/${lib}/cmake/qxres/qxresConfig.cmake usr/${lib}/cmake/qxres/qxresConfigVersion.cmake
   usr/${lib}/cmake/qxres/qxresTargets.cmake usr/${lib}/cmake/qxres/qxresTargets-release.cmake
-  usr/${lib}/pkgconfig/qxres.pc usr/share/doc/libqxres-dev/README.md)
+  usr/${lib}/pkgconfig/qxres.pc usr/share/doc/libqxres-dev/README.md
+  usr/share/man/man3/qxres.3.gz)
 set(tools_depends_like "^libc6 ")
 set(tools_files usr/bin/${QXRES_TOOL} usr/share/man/man1/${QXRES_TOOL}.1.gz)
 
@@ -71,6 +72,24 @@ foreach(kind runtime dev tools)
   file(READ ${SOURCE}/LICENSE licence)
   if(NOT copyright STREQUAL licence)
     message(SEND_ERROR "${name}: the copyright file is not LICENSE")
+  endif()
+endforeach()
+
+# The manual pages are the committed ones, compressed as Debian's policy asks
+# (gzip -9n: no name, no time stamp).
+foreach(page man1/qxres.1 man3/qxres.3)
+  set(gz ${root}/usr/share/man/${page}.gz)
+  run("gzip -dc ${page}.gz" COMMAND gzip -dc ${gz} OUTPUT unpacked)
+  get_filename_component(name ${page} NAME)
+  file(READ ${SOURCE}/man/${name} committed)
+  if(NOT unpacked STREQUAL committed)
+    message(SEND_ERROR "usr/share/man/${page}.gz is not man/${name}")
+  endif()
+  # The header: no flags (so no name), a time stamp of 0, and the mark of the
+  # best compression.
+  file(READ ${gz} head LIMIT 9 HEX)
+  if(NOT head STREQUAL "1f8b08000000000002")
+    message(SEND_ERROR "usr/share/man/${page}.gz is not made by gzip -9n (header ${head})")
   endif()
 endforeach()
 

@@ -1,12 +1,13 @@
 # The Windows release archive: its file list, the shipped sources and
-# documents as they are in the tree, and hosts built against the unpacked
-# archive alone and run under Wine: the CMake and C consumers (mingw-w64:
-# find_package, and pkg-config's flags), the archive's own demo project
-# (examples/, with mingw-w64), a host linked by lld-link against lib/qxres.lib
-# and the same host as a CMake project for the MSVC ABI, and the command-line
-# tool.
+# documents as they are in the tree, the manual pages as text, and hosts built
+# against the unpacked archive alone and run under Wine: the CMake and C
+# consumers (mingw-w64: find_package, and pkg-config's flags), the archive's
+# own demo project (examples/, with mingw-w64), a host linked by lld-link
+# against lib/qxres.lib and the same host as a CMake project for the MSVC ABI,
+# and the command-line tool.
 # Arguments: FACTS (package_facts.cmake of the Windows release build), PACKAGES,
-# SOURCE, WORK, GENERATOR, CC (the cross C compiler), PKG_CONFIG, EMULATOR, and for the
+# SOURCE, WORK, GENERATOR, CC (the cross C compiler), PKG_CONFIG, EMULATOR, MAN (man-db's
+# man, which renders the manual pages again to compare), and for the
 # lld-link hosts CLANG, LLD_LINK, DLLTOOL (any empty: those hosts are skipped).
 include(${CMAKE_CURRENT_LIST_DIR}/../../test_helpers.cmake)
 include(${FACTS})
@@ -27,7 +28,8 @@ set(as_in_tree README.md LICENSE tools/README.md examples/CMakeLists.txt example
 foreach(language Kor Jpn Eng Chn Deu Rus Fra Cze Cht)
   list(APPEND as_in_tree examples/resources/QXRes${language}.ini)
 endforeach()
-set(expected ${as_in_tree} bin/qxres.dll bin/${QXRES_TOOL} include/qxres.h lib/qxres.lib
+set(pages man/qxres.1.txt man/qxres.3.txt)
+set(expected ${as_in_tree} ${pages} bin/qxres.dll bin/${QXRES_TOOL} include/qxres.h lib/qxres.lib
   lib/libqxres.dll.a lib/qxres.def lib/pkgconfig/qxres.pc ${cmake_dir}/qxresConfig.cmake
   ${cmake_dir}/qxresConfigVersion.cmake ${cmake_dir}/qxresTargets.cmake
   ${cmake_dir}/qxresTargets-release.cmake)
@@ -43,6 +45,36 @@ foreach(pair ${shipped_sources} include/qxres.h:api/qxres.h lib/qxres.def:api/qx
   file(SHA256 ${SOURCE}/${source} b)
   if(NOT a STREQUAL b)
     message(SEND_ERROR "${shipped} in the archive differs from ${source}")
+  endif()
+endforeach()
+
+# The manual pages as text: what man-db shows of the committed pages (rendered
+# here again the same way), plain text without overstriking or escape
+# sequences, each beginning with its title line.
+foreach(text IN LISTS pages)
+  get_filename_component(name ${text} NAME_WLE)
+  string(REGEX REPLACE ".*\\." "" section ${name})
+  run("rendering man/${name}" COMMAND ${CMAKE_COMMAND} -DMAN=${MAN}
+    -DPAGE=${SOURCE}/man/${name} -DOUT=${WORK}/${name}.txt
+    -P ${SOURCE}/cmake/manpage_text.cmake)
+  file(READ ${top}/${text} shipped)
+  file(READ ${WORK}/${name}.txt rendered)
+  if(NOT shipped STREQUAL rendered)
+    message(SEND_ERROR "${text} is not what man-db makes of man/${name}")
+  endif()
+  if(NOT shipped MATCHES "^QXRES\\(${section}\\) [^\n]+ QXRES\\(${section}\\)\n\nNAME\n")
+    message(SEND_ERROR "${text} does not begin with the page's title and NAME")
+  endif()
+  string(ASCII 8 backspace)
+  string(ASCII 27 escape)
+  foreach(control backspace escape)
+    string(FIND "${shipped}" "${${control}}" at)
+    if(NOT at EQUAL -1)
+      message(SEND_ERROR "${text} holds a ${control} at ${at}: not plain text")
+    endif()
+  endforeach()
+  if(shipped MATCHES "(^|\n)\\.[A-Z][A-Z]? ")
+    message(SEND_ERROR "${text} holds a roff request: it was not rendered")
   endif()
 endforeach()
 
