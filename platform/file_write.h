@@ -11,8 +11,8 @@
 
 namespace qx::platform {
 
-// What a path names once its links are followed. `why` says it in words for
-// kOther ("a FIFO", "a folder" ...) and kFailed (the system's reason).
+// What a path names once its links are followed. `why` says it in words ("a
+// file", "a folder", "a FIFO", ... and for kFailed the system's reason).
 enum class PathKind { kAbsent, kFile, kFolder, kOther, kFailed };
 PathKind KindOf(const std::u16string& path, std::string* why = nullptr);
 

@@ -60,7 +60,10 @@ PathKind Kind(const char16_t* path, std::string* why) {
         if (why) *why = errno == ELOOP ? "a link that leads to itself" : std::strerror(errno);
         return PathKind::kFailed;
     }
-    if (S_ISREG(st.st_mode)) return PathKind::kFile;
+    if (S_ISREG(st.st_mode)) {
+        if (why) *why = "a file";
+        return PathKind::kFile;
+    }
     if (S_ISDIR(st.st_mode)) {
         if (why) *why = "a folder";
         return PathKind::kFolder;

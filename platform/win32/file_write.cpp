@@ -75,6 +75,7 @@ PathKind Kind(const char16_t* path, std::string* why) {
         if (why) *why = "a device";
         return PathKind::kOther;
     }
+    if (why) *why = "a file";
     return PathKind::kFile;
 }
 

@@ -632,6 +632,7 @@ class Names(Work):
             (("export", work, missing), 0, "qxres export: 6 keys from QXResEng.ini"),
             (("check", work, "extra"), 3, "too many arguments: %s is a folder" % work),
             (("import", work, work, "extra"), 3, "too many arguments"),
+            (("import", work, os.path.join(work, "QXResEng.ini")), 2, "QXResEng.ini: a file, not a folder"),
             (("help", "import", "extra"), 3, "qxres help: too many arguments: one SUBCOMMAND only"),
             (("get", work, "jpn", "BTN_OK"), 2, "QXResJpn.ini: the library cannot load the file: no such file"),
             (("get", eight_bit, "fra", "BTN_OK"), 0, "QXResFra.ini: 8-bit text without EF BB BF"),
