@@ -388,6 +388,26 @@ def markdown(headers, rows):
     return "\n".join(lines)
 
 
+def import_rows(results, platform):
+    """The qxres command's export and import (import_run.py), per format and
+    size, and the time per key of the larger size against the smaller."""
+    path = os.path.join(results, "%s-import.json" % platform)
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        data = json.load(f)
+    rows = []
+    for key, r in data.items():
+        fmt = key.split("/")[0]
+        small = min((v for k, v in data.items() if k.startswith(fmt + "/")), key=lambda v: v["keys"])
+        ratio = lambda what: (r[what] / r["keys"]) / (small[what] / small["keys"])
+        rows.append((fmt, "{:,}".format(r["keys"]), "%.0f ms" % (r["export_s"] * 1e3),
+                     "%.2f us" % (r["export_s"] / r["keys"] * 1e6), "%.2f x" % ratio("export_s"),
+                     "%.0f ms" % (r["import_s"] * 1e3), "%.2f us" % (r["import_s"] / r["keys"] * 1e6),
+                     "%.2f x" % ratio("import_s")))
+    return rows
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -395,6 +415,12 @@ def main():
     printed = []
     for platform, title in PLATFORMS:
         r = load(results, platform)
+        imports = import_rows(results, platform)
+        if imports:
+            print("## %s: the qxres command\n" % title)
+            print(markdown(("format", "keys", "export", "per key", "per key against the smallest",
+                            "import", "per key", "per key against the smallest"), imports))
+            print("\nTarget: time per key within 1.5 x between the sizes.\n")
         if not r:
             continue
         printed.append((platform, r))
@@ -422,7 +448,7 @@ def main():
         if f:
             print(markdown(("load of the 20,000-entry file", "time", "per entry", "throughput"), f))
             print()
-    if not printed:
+    if not printed and not any(import_rows(results, p) for p, _ in PLATFORMS):
         sys.exit("no results in %s" % results)
     # A run of programs without a scaling benchmark (table, direct, ...) has no curve to draw.
     if any(scaling(r) for _, r in printed):

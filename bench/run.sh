@@ -4,8 +4,9 @@
 #
 #   bench/run.sh [linux|windows|all]      (default: all)
 #
-# Environment: PROGRAMS (default "load lookup direct match fresh threads table"), REPS (repetitions, default 5), MIN_TIME
-# (seconds per repetition, default 0.5), ROUNDS (fresh-process loads per variant and size, default 11),
+# Environment: PROGRAMS (default "load lookup direct match fresh threads table import"), REPS (repetitions, default 5), MIN_TIME
+# (seconds per repetition, default 0.5), ROUNDS (fresh-process loads per variant and size, default 11;
+# export and import rounds per format and size, IMPORT_ROUNDS, default 3),
 # JOBS (build jobs, default 6), OUT (results folder, default build/bench-results), PYTHON (the
 # interpreter for the report; default: the first of python3 and /usr/bin/python3 that has matplotlib).
 set -eu
@@ -14,7 +15,8 @@ WHICH=${1:-all}
 REPS=${REPS:-5}
 MIN_TIME=${MIN_TIME:-0.5}
 OUT=${OUT:-$ROOT/build/bench-results}
-PROGRAMS=${PROGRAMS:-"load lookup direct match fresh threads table"}
+PROGRAMS=${PROGRAMS:-"load lookup direct match fresh threads table import"}
+IMPORT_ROUNDS=${IMPORT_ROUNDS:-3}
 ROUNDS=${ROUNDS:-11}
 JOBS=${JOBS:-6}
 mkdir -p "$OUT"
@@ -36,7 +38,7 @@ configure() {  # configure BUILD_DIR [extra cmake arguments]
   shift
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQXRES_BUILD_BENCHMARKS=ON -DQXRES_BUILD_TESTS=OFF -DQXRES_BUILD_EXAMPLES=OFF \
-    -DQXRES_BUILD_TOOLS=OFF "$@" >/dev/null
+    -DQXRES_BUILD_TOOLS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS" >/dev/null
 }
 
@@ -51,6 +53,12 @@ if [ "$WHICH" = all ] || [ "$WHICH" = linux ]; then
   configure "$BUILD"
   for p in $PROGRAMS; do
     echo "== linux: $p"
+    if [ "$p" = import ]; then
+      # The qxres command's export and import, a process per run.
+      "$PYTHON" "$ROOT/bench/import_run.py" "$OUT/linux-import.json" "$IMPORT_ROUNDS" \
+        "$BUILD/tools/qxres" >"$OUT/linux-import.txt"
+      continue
+    fi
     if [ "$p" = fresh ]; then
       # One load per process: many processes, not repetitions inside one.
       python3 "$ROOT/bench/fresh_run.py" "$OUT/linux-fresh.json" "$ROUNDS" \
@@ -70,6 +78,11 @@ if [ "$WHICH" = all ] || [ "$WHICH" = windows ]; then
   [ -d "$WINEPREFIX" ] || "$ROOT/cmake/wine-run.sh" wineboot --init >/dev/null 2>&1
   for p in $PROGRAMS; do
     echo "== wine: $p"
+    if [ "$p" = import ]; then
+      "$PYTHON" "$ROOT/bench/import_run.py" "$OUT/wine-import.json" "$IMPORT_ROUNDS" \
+        "$ROOT/cmake/wine-run.sh" "$BUILD/bin/qxres.exe" >"$OUT/wine-import.txt"
+      continue
+    fi
     exe=$(find "$BUILD" -name "qxres_bench_$p.exe" | head -n 1)
     if [ -z "$exe" ]; then echo "(not built)"; continue; fi
     if [ "$p" = fresh ]; then

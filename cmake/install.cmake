@@ -1,9 +1,13 @@
 # What `cmake --install` puts where: the library (on Windows the DLL, its
 # import libraries and the module-definition file), the public header,
-# the qxres command, a CMake package (find_package(qxres CONFIG) gives qxres::qxres)
-# and a pkg-config file.
+# the qxres command, their manual pages, a CMake package (find_package(qxres
+# CONFIG) gives qxres::qxres) and a pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+option(QXRES_DEBIAN_PACKAGES
+  "Install the Debian packages' copyright and changelog files, and the manual pages \
+compressed (scripts/package.sh)" OFF)
 
 set(QXRES_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qxres)
 
@@ -28,6 +32,37 @@ if(TARGET ${QXRES_TOOL_TARGET})
   install(TARGETS ${QXRES_TOOL_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
 
+# The manual pages, as committed in man/: qxres(1) with the command, qxres(3)
+# with the header. The Debian packages hold them compressed, as Debian's
+# policy asks; the Windows release holds them as text (cmake/packaging.cmake).
+if(NOT WIN32)
+  set(qxres_pages qxres.3:development)
+  if(TARGET ${QXRES_TOOL_TARGET})
+    list(APPEND qxres_pages qxres.1:tools)
+  endif()
+  foreach(pair IN LISTS qxres_pages)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 page)
+    list(GET pair 1 component)
+    string(REGEX REPLACE ".*\\." "" section ${page})
+    set(file ${PROJECT_SOURCE_DIR}/man/${page})
+    if(QXRES_DEBIAN_PACKAGES)
+      # Copied at configure time (and again whenever the page changes), then
+      # compressed without a name or time stamp, so the same page gives the
+      # same bytes.
+      configure_file(${file} ${PROJECT_BINARY_DIR}/debian/${page} COPYONLY)
+      execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/debian/${page}
+        RESULT_VARIABLE qxres_gzip_rc)
+      if(NOT qxres_gzip_rc EQUAL 0)
+        message(FATAL_ERROR "gzip failed on the manual page ${page}")
+      endif()
+      set(file ${PROJECT_BINARY_DIR}/debian/${page}.gz)
+    endif()
+    install(FILES ${file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+      COMPONENT ${component})
+  endforeach()
+endif()
+
 # The CMake package.
 install(EXPORT qxresTargets NAMESPACE qxres:: DESTINATION ${QXRES_CMAKE_DIR}
   FILE qxresTargets.cmake COMPONENT development)
@@ -35,8 +70,38 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake.in [=[
 # find_package(qxres CONFIG): the imported target qxres::qxres.
 @PACKAGE_INIT@
 include("${CMAKE_CURRENT_LIST_DIR}/qxresTargets.cmake")
+@QXRES_CONFIG_WINDOWS@
 check_required_components(qxres)
 ]=])
+set(QXRES_CONFIG_WINDOWS "")
+if(WIN32)
+  # The exported import library is mingw-w64's; a consumer whose compiler
+  # targets the MSVC ABI (cl, clang-cl, clang for *-windows-msvc) links the
+  # qxres.lib beside it instead, made from the same module-definition file.
+  set(QXRES_CONFIG_WINDOWS [=[
+set(_qxres_msvc_abi FALSE)
+foreach(_qxres_lang C CXX)
+  if(CMAKE_${_qxres_lang}_COMPILER_ID STREQUAL "MSVC"
+      OR CMAKE_${_qxres_lang}_SIMULATE_ID STREQUAL "MSVC")
+    set(_qxres_msvc_abi TRUE)
+  endif()
+endforeach()
+if(_qxres_msvc_abi)
+  get_target_property(_qxres_configs qxres::qxres IMPORTED_CONFIGURATIONS)
+  foreach(_qxres_config IN LISTS _qxres_configs)
+    get_target_property(_qxres_implib qxres::qxres IMPORTED_IMPLIB_${_qxres_config})
+    get_filename_component(_qxres_implib "${_qxres_implib}" DIRECTORY)
+    if(NOT EXISTS "${_qxres_implib}/qxres.lib")
+      set(qxres_FOUND FALSE)
+      set(qxres_NOT_FOUND_MESSAGE "this qxres package has no qxres.lib for the MSVC ABI \
+(it was built without llvm-dlltool); link libqxres.dll.a with mingw-w64 instead")
+      return()
+    endif()
+    set_target_properties(qxres::qxres PROPERTIES
+      IMPORTED_IMPLIB_${_qxres_config} "${_qxres_implib}/qxres.lib")
+  endforeach()
+endif()]=])
+endif()
 configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/qxresConfig.cmake INSTALL_DESTINATION ${QXRES_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/qxresConfigVersion.cmake

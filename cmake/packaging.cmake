@@ -2,8 +2,6 @@
 # qxres-VERSION-win64.zip; on Linux the Debian packages libqxres1 (the shared
 # library), libqxres-dev (header, link, CMake and pkg-config files) and
 # qxres-tools (the command-line tool). scripts/package.sh runs them.
-option(QXRES_DEBIAN_PACKAGES
-  "Install the Debian packages' copyright and changelog files (scripts/package.sh)" OFF)
 set(QXRES_DEB_MAINTAINER "The qxres developers <qxres@example.org>")
 
 set(CPACK_PACKAGE_NAME qxres)
@@ -17,13 +15,53 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")  # the source archive is `git archive`: exactly what is committed
 
 if(WIN32)
-  # One folder qxres-VERSION-win64/ holding bin/, lib/, include/, the README
-  # and the licence.
+  # One folder qxres-VERSION-win64/ holding bin/, lib/, include/, and what a
+  # Windows developer starts from: the documents below, and the demo host with
+  # its own CMake project and the sample resource folder in examples/. Each
+  # keeps its path in the source tree, so that the README's links hold.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME qxres-${PROJECT_VERSION}-win64)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-    DESTINATION . COMPONENT runtime)
+  # The manual pages go in as text (man/qxres.1.txt beside the source's
+  # man/qxres.1), rendered as man-db shows them: Windows has no man.
+  set(qxres_zip_documents README.md LICENSE tools/README.md)
+  set(qxres_zip_made "")  # documents the build makes, at the same path in its tree
+  set(qxres_zip_pages qxres.3)
+  if(TARGET ${QXRES_TOOL_TARGET})
+    list(PREPEND qxres_zip_pages qxres.1)
+  endif()
+  find_program(QXRES_MAN man)
+  if(QXRES_MAN)
+    foreach(page IN LISTS qxres_zip_pages)
+      set(text ${PROJECT_BINARY_DIR}/man/${page}.txt)
+      add_custom_command(OUTPUT ${text}
+        COMMAND ${CMAKE_COMMAND} -DMAN=${QXRES_MAN} -DPAGE=${PROJECT_SOURCE_DIR}/man/${page}
+          -DOUT=${text} -P ${PROJECT_SOURCE_DIR}/cmake/manpage_text.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_SOURCE_DIR}/cmake/manpage_text.cmake
+        COMMENT "Rendering the manual page ${page} as text" VERBATIM)
+      list(APPEND qxres_zip_texts ${text})
+      list(APPEND qxres_zip_documents man/${page}.txt)
+      list(APPEND qxres_zip_made man/${page}.txt)
+    endforeach()
+    add_custom_target(qxres_manual_text ALL DEPENDS ${qxres_zip_texts})
+  else()
+    message(WARNING "man (Debian's man-db) is missing: the ZIP gets no manual pages")
+  endif()
+  foreach(document IN LISTS qxres_zip_documents)
+    get_filename_component(folder ${document} DIRECTORY)
+    if(NOT folder)
+      set(folder .)
+    endif()
+    set(file ${PROJECT_SOURCE_DIR}/${document})
+    if(document IN_LIST qxres_zip_made)
+      set(file ${PROJECT_BINARY_DIR}/${document})
+    endif()
+    install(FILES ${file} DESTINATION ${folder} COMPONENT documentation)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/demo.c
+    DESTINATION examples COMPONENT documentation)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/resources DESTINATION examples
+    COMPONENT documentation)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -109,22 +147,6 @@ what a host gets for a key, and\ncarries the files to and from translation tools
     install(FILES ${PROJECT_SOURCE_DIR}/README.md
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
       COMPONENT development)
-    # Every program in a Debian package has a manual page.
-    if(TARGET ${QXRES_TOOL_TARGET})
-      get_target_property(tool_name ${QXRES_TOOL_TARGET} OUTPUT_NAME)
-      if(NOT tool_name)
-        set(tool_name ${QXRES_TOOL_TARGET})
-      endif()
-      set(page ${PROJECT_BINARY_DIR}/debian/${tool_name}.1.gz)
-      add_custom_command(OUTPUT ${page}
-        COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${QXRES_TOOL_TARGET}>
-          -DNAME=${tool_name} -DVERSION=${PROJECT_VERSION} -DOUT=${page}
-          -P ${PROJECT_SOURCE_DIR}/cmake/debian/manpage.cmake
-        DEPENDS ${QXRES_TOOL_TARGET} ${PROJECT_SOURCE_DIR}/cmake/debian/manpage.cmake
-        COMMENT "Writing the manual page of the command-line tool" VERBATIM)
-      add_custom_target(qxres_tool_manpage ALL DEPENDS ${page})
-      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
-    endif()
   endif()
 endif()
 
@@ -139,6 +161,10 @@ set(QXRES_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET ${QXRES_TOOL_TARGET})
   string(APPEND qxres_facts "set(QXRES_TOOL $<TARGET_FILE_NAME:${QXRES_TOOL_TARGET}>)\n")
 endif()
+# The flags it was built with (scripts/package.sh gives Debian's).
+string(APPEND qxres_facts "set(QXRES_COMPILE_FLAGS [==[${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}]==])
+set(QXRES_LINK_FLAGS [==[${CMAKE_SHARED_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}]==])
+")
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package_facts.cmake CONTENT "${qxres_facts}")
 
 include(CPack)

@@ -4,7 +4,16 @@
 
 namespace qx::platform {
 
-enum class Fault { kFileOpen, kFileRead, kRegistry, kWindowsDirectory, kConversion, kCount };
+enum class Fault {
+    kFileOpen,
+    kFileRead,
+    kRegistry,
+    kWindowsDirectory,
+    kConversion,
+    kFileWrite,    // a write into a file the qxres command stages
+    kFileReplace,  // the rename that puts a staged file in its place
+    kCount
+};
 
 // Arms `fault` to fire at its `nth` use from now (1 = the next one); 0 disarms.
 void ArmFault(Fault fault, int nth);

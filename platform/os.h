@@ -10,8 +10,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/file.h"
+#include "platform/file_write.h"
 #include "platform/windows_directory.h"
 
 namespace qx::platform::os {
@@ -56,6 +59,33 @@ void UnmapLarge(void* block, size_t len) noexcept;
 const char* EtcRootForTesting();
 const char* WindowsDirForTesting();
 const char* WindowsDirectoryExportForTesting();
+
+// Writing, for the qxres command (file_write.h). `error` is the system's
+// code (errno, GetLastError), which ErrorText puts in words.
+std::string ErrorText(uint32_t error);
+PathKind Kind(const char16_t* path, std::string* why);
+FollowedPath Follow(const char16_t* path);
+bool List(const char16_t* folder, std::vector<std::u16string>& names, uint32_t& error);
+// kExists when the name is taken (by anything: a link too).
+enum class MakeResult { kOk, kExists, kFailed };
+MakeResult MakeFolder(const char16_t* path, uint32_t& error);
+bool Identity(const char16_t* path, uint64_t& a, uint64_t& b);
+uint64_t Names(const char16_t* path);
+bool Writable(const char16_t* path, bool& may, std::string& why, uint32_t& error);
+// A new file at `path`, never through a link; `like_private`: readable by
+// its owner alone until KeepAccess gives it the mode of the file it replaces.
+MakeResult CreateNew(const char16_t* path, bool like_private, intptr_t& handle, uint32_t& error);
+bool Write(intptr_t handle, const char* p, size_t n, size_t& wrote, uint32_t& error);
+// Gives the open file the permissions of the file at `like`.
+bool KeepAccess(intptr_t handle, const char16_t* like, bool& owner_kept, uint32_t& error);
+bool Flush(intptr_t handle, uint32_t& error);
+bool CloseNew(intptr_t handle, uint32_t& error);
+bool Rename(const char16_t* from, const char16_t* to, uint32_t& error);
+void Remove(const char16_t* path);
+bool SyncFolder(const char16_t* folder, uint32_t& error);
+// Bits that differ from one run to the next: the process id, the clock, an
+// address.
+uint64_t Entropy();
 
 // Reader-writer locks in `state` (RwLock::kStateBytes bytes, 8-aligned).
 void RwInit(void* state);

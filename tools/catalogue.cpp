@@ -1,90 +1,173 @@
 // Language files as the loader reads them, and the writer that changes values
-// in place. The writer checks its own result with the loader before anything
-// is written: the new bytes must give exactly the asked texts, and every other
-// key its old value.
+// in place. The writer checks its own result with both of the library's
+// readers before anything is written: the new bytes must give exactly the
+// asked texts, and every other key exactly what it gave before.
 #include "tools/catalogue.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <cstring>
+#include <unordered_set>
 
 #include "api/codes.h"
 #include "inspect/entry_listing.h"
+#include "inspect/profile_listing.h"
 #include "loader/escape_table.h"
 #include "loader/line_reader.h"
 #include "platform/file.h"
-#include "tools/check.h"
+#include "platform/file_write.h"
+#include "platform/path.h"
+#include "profile/profile_rules.h"
+#include "profile/profile_string_reader.h"
+#include "util/ascii.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
 namespace {
 
-constexpr LanguageName kLanguages[] = {
-    {1, "kor", "ko", "ko"},       {2, "jpn", "ja", "ja"}, {3, "eng", "en", "en"},
-    {4, "chn", "zh_CN", "zh-CN"}, {5, "deu", "de", "de"}, {6, "rus", "ru", "ru"},
-    {7, "fra", "fr", "fr"},       {8, "cze", "cs", "cs"}, {9, "cht", "zh_TW", "zh-TW"},
-};
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
 bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
+// Bytes with no zero byte at all are no UTF-16 text: every UTF-16 line break
+// and "=" has one.
+bool LooksEightBit(const std::string& bytes) {
+    return bytes.size() >= 2 && bytes.find('\0') == std::string::npos;
+}
+
+void ReadEntries(Catalogue& c) {
+    qx::StringTable table;
+    const qx::LoaderInspection li = qx::InspectLoader(c.bytes.data(), c.bytes.size(), table);
+    if (!li.decoded) {
+        c.state = CatalogueState::kRefused;
+        return;
+    }
+    c.encoding = li.encoding;
+    if (li.encoding == qx::Encoding::kUtf16Le && LooksEightBit(c.bytes)) {
+        c.state = CatalogueState::kNoMark;
+        return;
+    }
+    c.state = CatalogueState::kRead;
+
+    std::vector<std::u16string> pending;  // comment lines since the last other line
+    for (const qx::LoaderRead& r : li.reads) {
+        if (r.part > 0) continue;
+        size_t b = 0;
+        while (b < r.text.size() && (IsBlank(r.text[b]) || r.text[b] == u'\r')) ++b;
+        if (b == r.text.size() || r.text[b] == u'\n') {
+            pending.clear();
+            continue;
+        }
+        const std::u16string rest = r.text.substr(b);
+        if (rest[0] == u';') {
+            std::u16string note = rest.substr(1);
+            while (!note.empty() &&
+                   (note.back() == u'\n' || note.back() == u'\r' || IsBlank(note.back())))
+                note.pop_back();
+            size_t nb = 0;
+            while (nb < note.size() && IsBlank(note[nb])) ++nb;
+            pending.push_back(note.substr(nb));
+            continue;
+        }
+        const bool entry = r.is_entry && rest[0] != u'=' &&
+                           !(rest[0] == u'[' && rest.find(u']') != std::u16string::npos);
+        if (entry && !c.index.count(r.key)) {
+            CatalogueEntry e;
+            e.key = r.key;
+            const auto v = table.Find(r.key);
+            e.text = v ? std::u16string(*v) : std::u16string();
+            // The line's own line break, when it has one; a last line without
+            // one may still end its value with an escaped "\n".
+            const bool broken = !r.text.empty() && r.text.back() == u'\n';
+            if (broken && !e.text.empty() && e.text.back() == u'\n') e.text.pop_back();
+            e.raw = r.text.substr(r.text.find(u'=') + 1);
+            if (!e.raw.empty() && e.raw.back() == u'\n') e.raw.pop_back();
+            e.line = r.line;
+            e.comments = std::move(pending);
+            c.index.emplace(e.key, c.entries.size());
+            c.entries.push_back(std::move(e));
+        }
+        pending.clear();
+    }
+}
+
 }  // namespace
 
-const LanguageName& Language(int32_t code) {
-    return kLanguages[code <= 1 ? 0 : code - 1];
+Catalogue CatalogueFromBytes(const std::string& bytes, const std::string& name) {
+    Catalogue c;
+    c.name = name;
+    c.bytes = bytes;
+    ReadEntries(c);
+    return c;
 }
 
-CommandLine ParseCommandLine(const std::vector<std::u16string>& args,
-                             const std::vector<std::u16string>& value_options,
-                             const std::function<std::string(const std::u16string& option,
-                                                             const std::u16string& value)>& take) {
-    CommandLine line;
-    auto stop = [&](std::string why) {
-        line.outcome = CommandLine::kUsage;
-        line.why = std::move(why);
-        return line;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::u16string& a = args[i];
-        if (std::find(value_options.begin(), value_options.end(), a) != value_options.end()) {
-            if (i + 1 == args.size()) return stop(qx::ToUtf8(a) + " needs a value");
-            const std::string why = take(a, args[++i]);
-            if (!why.empty()) return stop(why);
-        } else if (a == u"--help" || a == u"-h") {
-            line.outcome = CommandLine::kHelp;
-            return line;
-        } else if (!a.empty() && a[0] == u'-') {
-            return stop("unknown option " + qx::ToUtf8(a));
-        } else {
-            line.paths.push_back(a);
-        }
+Catalogue ReadCatalogue(const std::u16string& folder, int32_t language) {
+    Catalogue c;
+    const qx::Language& lang = qx::LanguageCatalogue(language);
+    c.path = qx::platform::JoinPath(folder, lang.file_name);
+    c.name = qx::ToUtf8(lang.file_name);
+    // The library's own rule: a path that does not fit is never opened.
+    if (c.path.size() >= qx::platform::kMaxPathUnits) {
+        c.state = CatalogueState::kPathTooLong;
+        return c;
     }
-    return line;
+    qx::platform::ByteBuffer buffer;
+    const qx::platform::FileResult read =
+        qx::platform::ReadFile(c.path.c_str(), buffer, qx::platform::FileSharing::kReadersOnly);
+    if (read == qx::platform::FileResult::kAbsent) {
+        c.state = CatalogueState::kAbsent;
+        return c;
+    }
+    if (read == qx::platform::FileResult::kFailed) {
+        c.state = CatalogueState::kUnreadable;
+        if (qx::platform::FollowLinks(c.path).outcome == qx::platform::FollowedPath::kLoop) {
+            c.why = "a link that leads to itself";
+            return c;
+        }
+        std::string why;
+        const qx::platform::PathKind kind = qx::platform::KindOf(c.path, &why);
+        c.why = kind == qx::platform::PathKind::kFile
+                    ? "cannot be read (held by another program, no permission, or an I/O error)"
+                : kind == qx::platform::PathKind::kAbsent ? "cannot be read (it vanished)"
+                : kind == qx::platform::PathKind::kFailed ? "cannot be read (" + why + ")"
+                                                          : why + ", not a regular file";
+        return c;
+    }
+    c.bytes.assign(buffer.data(), buffer.size());
+    ReadEntries(c);
+    return c;
 }
 
-const LanguageName* FindLanguage(const std::u16string& name) {
-    if (name.size() == 1 && name[0] >= u'0' && name[0] <= u'9')
-        return &Language(name[0] == u'0' ? 1 : name[0] - u'0');
-    const std::string n = Lower(qx::ToUtf8(name));
-    for (const LanguageName& l : kLanguages)
-        if (n == l.abbrev) return &l;
-    return nullptr;
+std::string StateText(const Catalogue& c) {
+    switch (c.state) {
+        case CatalogueState::kRead:
+            break;
+        case CatalogueState::kAbsent:
+            return "no such file";
+        case CatalogueState::kUnreadable:
+            return c.why.empty() ? "cannot be read" : c.why;
+        case CatalogueState::kRefused:
+            return "it begins with FE FF (UTF-16BE), which the loader refuses";
+        case CatalogueState::kNoMark:
+            return "8-bit text without EF BB BF, which the loader reads as UTF-16LE (save it as "
+                   "UTF-8 with EF BB BF)";
+        case CatalogueState::kPathTooLong:
+            return "its path is longer than 259 characters, so the library opens nothing";
+    }
+    return "read";
 }
 
-const LanguageName* FindLanguageByCode(const std::string& code) {
-    std::string c = Lower(code);
-    std::replace(c.begin(), c.end(), '-', '_');
-    for (const LanguageName& l : kLanguages)
-        if (c == Lower(l.gettext)) return &l;
-    return nullptr;
+std::string KeyProblem(const std::u16string& key) {
+    if (key.empty()) return "an empty key";
+    if (key.find(u'=') != std::u16string::npos) return "a key holding \"=\"";
+    for (char16_t c : key)
+        if (c < 0x20 || c == 0x7F || c == 0xFFFD || (c & 0xF800) == 0xD800)
+            return "a key holding a control character or no character at all";
+    if (IsBlank(key.front()) || IsBlank(key.back()))
+        return "a key beginning or ending with a blank";
+    if (key[0] == u';' || key[0] == u'[') return "a key beginning with \";\" or \"[\"";
+    if (key.size() > 256) return "a key of more than 256 characters";
+    return "";
 }
 
 std::string Visible(const std::u16string& s) {
@@ -124,95 +207,6 @@ std::string Visible(const std::u16string& s) {
         }
     }
     return out + "\"";
-}
-
-std::u16string JoinPath(const std::u16string& folder, const std::u16string& name) {
-    if (folder.empty()) return name;
-    const char16_t last = folder.back();
-    if (last == u'/' || last == u'\\') return folder + name;
-#ifdef _WIN32
-    return folder + u"\\" + name;
-#else
-    return folder + u"/" + name;
-#endif
-}
-
-Catalogue ReadCatalogue(const std::u16string& folder, int32_t language) {
-    Catalogue c;
-    const qx::Language& lang = qx::LanguageCatalogue(language);
-    c.path = JoinPath(folder, lang.file_name);
-    c.name = qx::ToUtf8(lang.file_name);
-    qx::platform::ByteBuffer buffer;
-    if (!qx::platform::ReadWholeFile(c.path.c_str(), buffer)) {
-        qx::platform::FileStamp stamp;
-        std::error_code ec;
-        c.state = qx::platform::StatFile(c.path.c_str(), stamp) ||
-                          std::filesystem::exists(std::filesystem::path(c.path), ec)
-                      ? CatalogueState::kUnreadable
-                      : CatalogueState::kAbsent;
-        return c;
-    }
-    c.bytes.assign(buffer.data(), buffer.size());
-    qx::StringTable table;
-    const qx::LoaderInspection li = qx::InspectLoader(c.bytes.data(), c.bytes.size(), table);
-    if (!li.decoded) {
-        c.state = CatalogueState::kRefused;
-        return c;
-    }
-    c.state = CatalogueState::kRead;
-    c.encoding = li.encoding;
-
-    std::vector<std::u16string> pending;  // comment lines since the last other line
-    for (const qx::LoaderRead& r : li.reads) {
-        if (r.part > 0) continue;
-        size_t b = 0;
-        while (b < r.text.size() && (IsBlank(r.text[b]) || r.text[b] == u'\r')) ++b;
-        if (b == r.text.size() || r.text[b] == u'\n') {
-            pending.clear();
-            continue;
-        }
-        const std::u16string rest = r.text.substr(b);
-        if (rest[0] == u';') {
-            std::u16string note = rest.substr(1);
-            while (!note.empty() &&
-                   (note.back() == u'\n' || note.back() == u'\r' || IsBlank(note.back())))
-                note.pop_back();
-            size_t nb = 0;
-            while (nb < note.size() && IsBlank(note[nb])) ++nb;
-            pending.push_back(note.substr(nb));
-            continue;
-        }
-        const bool entry = r.is_entry && rest[0] != u'=' &&
-                           !(rest[0] == u'[' && rest.find(u']') != std::u16string::npos);
-        if (entry && !c.index.count(r.key)) {
-            CatalogueEntry e;
-            e.key = r.key;
-            const auto v = table.Find(r.key);
-            e.text = v ? std::u16string(*v) : std::u16string();
-            if (!e.text.empty() && e.text.back() == u'\n') e.text.pop_back();
-            e.raw = r.text.substr(r.text.find(u'=') + 1);
-            if (!e.raw.empty() && e.raw.back() == u'\n') e.raw.pop_back();
-            e.line = r.line;
-            e.comments = std::move(pending);
-            c.index.emplace(e.key, c.entries.size());
-            c.entries.push_back(std::move(e));
-        }
-        pending.clear();
-    }
-    return c;
-}
-
-std::string KeyProblem(const std::u16string& key) {
-    if (key.empty()) return "an empty key";
-    if (key.find(u'=') != std::u16string::npos) return "a key holding \"=\"";
-    for (char16_t c : key)
-        if (c < 0x20 || c == 0x7F || c == 0xFFFD || (c & 0xF800) == 0xD800)
-            return "a key holding a control character or no character at all";
-    if (IsBlank(key.front()) || IsBlank(key.back()))
-        return "a key beginning or ending with a blank";
-    if (key[0] == u';' || key[0] == u'[') return "a key beginning with \";\" or \"[\"";
-    if (key.size() > 256) return "a key of more than 256 characters";
-    return "";
 }
 
 namespace {
@@ -259,10 +253,6 @@ bool Encode(const std::u16string& text, std::u16string& out, std::string& why) {
             out += next == u'?' ? u"\\\\\\\\" : u"\\\\";
             continue;
         }
-        if (c == u'\n' || c == u'\r') {
-            why = "a line break";  // escaped above; never reached
-            return false;
-        }
         out += c;
     }
     return true;
@@ -274,6 +264,8 @@ struct ByteLine {
     size_t end;          // after the LF, or the end of the bytes
 };
 
+// The file's lines as byte ranges of its own encoding, so that every line
+// not changed is copied byte for byte.
 class Layout {
 public:
     Layout(const std::string& bytes, qx::Encoding encoding)
@@ -331,37 +323,168 @@ private:
     bool eol_set_ = false;
 };
 
-bool IsHeader(const std::u16string& line, std::u16string* name) {
-    size_t b = 0;
-    while (b < line.size() && IsBlank(line[b])) ++b;
-    if (b == line.size() || line[b] != u'[') return false;
-    const size_t close = line.find(u']', b);
-    if (close == std::u16string::npos) return false;
-    if (name) {
-        std::u16string n = line.substr(b + 1, close - b - 1);
-        while (!n.empty() && IsBlank(n.back())) n.pop_back();
-        size_t nb = 0;
-        while (nb < n.size() && IsBlank(n[nb])) ++nb;
-        *name = n.substr(nb);
+// What a line is to the profile service's rules (profile/profile_rules.h):
+// blank, a section header (and its name), or anything else. A line may hold
+// several of the service's lines, which also end at a lone CR.
+struct LineShape {
+    bool blank = true;
+    bool header = false;
+    std::string name;  // of the last header in the line
+};
+
+LineShape ShapeOf(const std::u16string& text) {
+    LineShape shape;
+    const std::string bytes = qx::ToUtf8(text);
+    qx::detail::ForEachLine(bytes.data(), bytes.data() + bytes.size(),
+                            [&](const qx::detail::Line& l, const char* raw_end) {
+                                shape.blank = false;
+                                qx::detail::Span name;
+                                if (qx::detail::SectionName(l, raw_end, name)) {
+                                    shape.header = true;
+                                    shape.name.assign(name.p, name.n);
+                                }
+                                return true;
+                            });
+    return shape;
+}
+
+bool IsStringTable(const std::string& name) {
+    const size_t n = std::strlen(qx::kProfileSection);
+    return qx::EqualFoldAscii(name.data(), name.size(), qx::kProfileSection, n);
+}
+
+std::string FoldedKey(const std::u16string& key) {
+    std::string s = qx::ToUtf8(key);
+    for (char& c : s) c = static_cast<char>(qx::FoldAscii(c));
+    return s;
+}
+
+// A file without a byte has no encoding of its own (the loader would take
+// it as UTF-16LE): it is written as a missing file is, UTF-8 with EF BB BF.
+bool StartsAnew(const Catalogue& c) {
+    return c.state == CatalogueState::kAbsent ||
+           (c.state == CatalogueState::kRead && c.bytes.empty());
+}
+
+// Each key the loader holds, with its value as GetResource's table has it.
+std::unordered_map<std::u16string, std::u16string> LoaderValues(const std::string& bytes) {
+    std::unordered_map<std::u16string, std::u16string> values;
+    qx::StringTable table;
+    const qx::LoaderInspection li = qx::InspectLoader(bytes.data(), bytes.size(), table);
+    for (const qx::LoaderRead& r : li.reads) {
+        if (!r.is_entry || values.count(r.key)) continue;
+        const auto v = table.Find(r.key);
+        if (v) values.emplace(r.key, std::u16string(*v));
+    }
+    return values;
+}
+
+// The read-back check: the loader gives each changed key exactly its text
+// (with the line break its line has), and both readers give every other key
+// exactly what they gave before.
+bool ReadsBack(const Catalogue& c, const std::string& out,
+               const std::vector<PlannedChange>& planned, std::string& error) {
+    const bool fresh = StartsAnew(c);
+    const auto before = fresh ? decltype(LoaderValues(out))() : LoaderValues(c.bytes);
+    const auto after = LoaderValues(out);
+    std::unordered_map<std::u16string, std::u16string> expected = before;
+    for (const PlannedChange& p : planned) {
+        // A replaced value keeps its line's line end; an added line has one.
+        expected[p.key] = p.new_text + (p.line_end ? u"\n" : u"");
+    }
+    for (const auto& [key, value] : expected) {
+        auto it = after.find(key);
+        if (it != after.end() && it->second == value) continue;
+        bool asked = false;
+        for (const PlannedChange& p : planned) asked = asked || p.key == key;
+        if (asked) {
+            error = "written into " + c.name + ", " + Visible(key) +
+                    (it == after.end() ? " would not be found by GetResource"
+                                       : " would read back as " + Visible(it->second)) +
+                    " (is the section after a U+001A?)";
+        } else {
+            error = c.name + ": the changes would change what GetResource gives for " +
+                    Visible(key) + " (" + Visible(value) + " now)";
+        }
+        return false;
+    }
+    for (const auto& [key, value] : after) {
+        if (!expected.count(key)) {
+            error = c.name + ": the changes would add the key " + Visible(key) +
+                    " for GetResource, which was not asked for";
+            return false;
+        }
+    }
+
+    // The profile view: what GetResourceEX and the cross-language functions read.
+    const qx::ProfileInspection pb =
+        fresh ? qx::ProfileInspection()
+              : qx::InspectProfile(c.bytes.data(), c.bytes.size(), qx::kProfileSection);
+    const qx::ProfileInspection pa =
+        qx::InspectProfile(out.data(), out.size(), qx::kProfileSection);
+    std::unordered_set<std::string> changed;
+    for (const PlannedChange& p : planned) changed.insert(FoldedKey(p.key));
+    auto value_of = [](const qx::ProfileInspection& pi, const std::string& folded,
+                       std::string& value) {
+        auto it = pi.by_folded_key.find(folded);
+        if (it == pi.by_folded_key.end()) return false;
+        const qx::ProfileKeyLine& k = pi.keys[it->second];
+        value = k.has_value ? "=" + k.value : "";
+        return true;
+    };
+    // An added key must be its own for GetResourceEX too (a UTF-16 file has
+    // no section the profile view reads, so nothing is found there at all).
+    for (const PlannedChange& p : planned) {
+        if (!p.added) continue;
+        std::string v;
+        if (value_of(pb, FoldedKey(p.key), v)) {
+            error = c.name + ": " + Visible(p.key) +
+                    " differs only by letter case from a key the file has, which "
+                    "GetResourceEX would give in its stead";
+            return false;
+        }
+        if ((fresh || c.encoding == qx::Encoding::kUtf8) && !value_of(pa, FoldedKey(p.key), v)) {
+            error = "written into " + c.name + ", " + Visible(p.key) +
+                    " would not be found by GetResourceEX";
+            return false;
+        }
+    }
+    // Every key either view has: those of the view before, then those only after.
+    std::vector<const std::string*> all;
+    for (const auto& kv : pb.by_folded_key) all.push_back(&kv.first);
+    for (const auto& kv : pa.by_folded_key)
+        if (!pb.by_folded_key.count(kv.first)) all.push_back(&kv.first);
+    for (const std::string* key : all) {
+        const std::string& folded = *key;
+        std::string vb, va;
+        const bool hb = value_of(pb, folded, vb), ha = value_of(pa, folded, va);
+        if (changed.count(folded)) {
+            if (hb && !ha) {
+                error =
+                    c.name + ": GetResourceEX would no longer find " + Visible(qx::ToUtf16(folded));
+                return false;
+            }
+            continue;
+        }
+        if (hb != ha || vb != va) {
+            error = c.name + ": the changes would change what GetResourceEX gives for " +
+                    Visible(qx::ToUtf16(folded));
+            return false;
+        }
     }
     return true;
 }
 
-bool IsStringTable(std::u16string name) {
-    for (char16_t& c : name)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    return name == u"STRINGTABLE";
-}
-
 }  // namespace
 
-bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::string& bytes,
-                  bool& changed, std::string& error) {
-    changed = false;
-    bytes = c.bytes;
-    const bool fresh = c.state == CatalogueState::kAbsent;
+bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePlan& plan,
+                 std::string& error) {
+    plan = FilePlan();
+    plan.bytes = c.bytes;
+    plan.existing = c.entries.size();
+    const bool fresh = StartsAnew(c);
     if (!fresh && c.state != CatalogueState::kRead) {
-        error = c.name + ": the file cannot be read, so it is not changed";
+        error = c.name + ": " + StateText(c) + "; it is not changed";
         return false;
     }
     // Every change first checked and encoded.
@@ -370,7 +493,7 @@ bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::s
         std::u16string line;  // key=encoded
         const CatalogueEntry* entry;
     };
-    std::vector<Planned> plan;
+    std::vector<Planned> list;
     std::unordered_map<std::u16string, const Change*> asked;
     for (const Change& ch : changes) {
         if (!asked.emplace(ch.key, &ch).second) {
@@ -398,21 +521,22 @@ bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::s
                     ", more than the loader's 2047";
             return false;
         }
-        plan.push_back({&ch, line, e});
+        list.push_back({&ch, line, e});
+        plan.changes.push_back({ch.key, e ? e->text : u"", ch.text, e == nullptr, ch.where});
     }
-    if (plan.empty()) return true;
+    if (list.empty()) return true;
 
     std::string out;
     if (fresh) {
         out = "\xEF\xBB\xBF[STRINGTABLE]\r\n";
-        for (const Planned& p : plan) out += qx::ToUtf8(p.line) + "\r\n";
+        for (const Planned& p : list) out += qx::ToUtf8(p.line) + "\r\n";
     } else {
         const Layout layout(c.bytes, c.encoding);
         const auto& lines = layout.lines();
-        // Where each line's new value goes, and where new keys go.
         std::unordered_map<size_t, const Planned*> replace;  // line index -> change
         std::vector<const Planned*> append;
-        for (const Planned& p : plan) {
+        for (size_t k = 0; k < list.size(); ++k) {
+            const Planned& p = list[k];
             if (!p.entry) {
                 append.push_back(&p);
                 continue;
@@ -424,32 +548,36 @@ bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::s
                 return false;
             }
             replace.emplace(li, &p);
+            plan.changes[k].line_end = lines[li].end != lines[li].content_end;
         }
-        size_t insert_after = lines.size();  // index of the line new keys follow
-        bool have_section = false;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            std::u16string name;
-            if (!IsHeader(layout.Text(lines[i]), &name) || !IsStringTable(name)) continue;
-            have_section = true;
-            insert_after = i;
-            for (size_t k = i + 1; k < lines.size(); ++k) {
-                const std::u16string t = layout.Text(lines[k]);
-                if (IsHeader(t, nullptr)) break;
-                if (std::any_of(t.begin(), t.end(), [](char16_t u) { return !IsBlank(u); }))
-                    insert_after = k;
-            }
-            break;
+        // New keys follow the last line of the first [STRINGTABLE] section
+        // that is not blank; a file without one gets the section at its end.
+        const size_t none = static_cast<size_t>(-1);
+        size_t section = none, last = none;
+        for (size_t i = 0; i < lines.size() && !append.empty(); ++i) {
+            const LineShape shape = ShapeOf(layout.Text(lines[i]));
+            if (section != none && shape.header) break;
+            if (section == none && shape.header && IsStringTable(shape.name)) section = i;
+            if (section != none && !shape.blank) last = i;
         }
         const std::string eol = layout.Bytes(layout.eol());
         std::string added;
-        if (!append.empty()) {
-            if (!have_section) added += layout.Bytes(u"[STRINGTABLE]") + eol;
-            for (const Planned* p : append) added += layout.Bytes(p->line) + eol;
+        if (section == none && !append.empty()) added += layout.Bytes(u"[STRINGTABLE]") + eol;
+        for (const Planned* p : append) added += layout.Bytes(p->line) + eol;
+        size_t after = section == none ? (lines.empty() ? none : lines.size() - 1) : last;
+        size_t before = none;
+        // A last line without a line end would gain one, and the loader would
+        // give its value a line break: the keys go before it instead.
+        if (after != none && section != none && after > section &&
+            lines[after].end == lines[after].content_end) {
+            before = after;
+            after = none;
         }
         out = c.bytes.substr(0, layout.start());
         if (lines.empty()) out += added;
         for (size_t i = 0; i < lines.size(); ++i) {
             const ByteLine& l = lines[i];
+            if (i == before) out += added;
             auto r = replace.find(i);
             if (r == replace.end()) {
                 out.append(c.bytes, l.begin, l.end - l.begin);
@@ -463,86 +591,20 @@ bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::s
                 out += layout.Bytes(r->second->line.substr(r->second->change->key.size() + 1));
                 out.append(c.bytes, l.content_end, l.end - l.content_end);
             }
-            if (i == insert_after && !added.empty()) {
+            if (i == after && !added.empty()) {
                 if (l.end == l.content_end) out += eol;  // the file's last line had no line end
                 out += added;
             }
         }
         out.append(c.bytes, lines.empty() ? layout.start() : lines.back().end, std::string::npos);
     }
-
-    // The loader must read back exactly the asked texts, and the rest as before.
-    qx::StringTable before, after;
-    if (!fresh) qx::InspectLoader(c.bytes.data(), c.bytes.size(), before);
-    qx::InspectLoader(out.data(), out.size(), after);
-    auto text_of = [](const qx::StringTable& t, const std::u16string& key, bool& found) {
-        const auto v = t.Find(key);
-        found = v.has_value();
-        std::u16string s = v ? std::u16string(*v) : std::u16string();
-        if (!s.empty() && s.back() == u'\n') s.pop_back();
-        return s;
-    };
-    for (const Planned& p : plan) {
-        bool found;
-        if (text_of(after, p.change->key, found) != p.change->text || !found) {
-            error = p.change->where + ": written into " + c.name + ", " + Visible(p.change->key) +
-                    " would not read back as translated (is it after a U+001A?)";
-            return false;
-        }
-    }
-    for (const CatalogueEntry& e : c.entries) {
-        if (asked.count(e.key)) continue;
-        bool found_before, found_after;
-        if (text_of(before, e.key, found_before) != text_of(after, e.key, found_after) ||
-            found_before != found_after) {
-            error = c.name + ":" + std::to_string(e.line) + ": the changes would change " +
-                    Visible(e.key) + " too";
-            return false;
-        }
-    }
-    bytes = std::move(out);
-    changed = true;
-    return true;
-}
-
-namespace {
-
-bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    return !f.fail();
-}
-
-}  // namespace
-
-bool ReplaceFile(const std::u16string& path, const std::string& bytes, std::string& error) {
-    const std::filesystem::path target(path);
-    std::filesystem::path temp = target;
-    temp += ".qxres-new";
-    if (!WriteBytes(temp, bytes)) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        error = qx::ToUtf8(temp.u16string()) + ": cannot be written";
+    if (!ReadsBack(c, out, plan.changes, error)) {
+        plan.changes.clear();
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        error = qx::ToUtf8(path) + ": cannot be replaced (" + ec.message() + ")";
-        return false;
-    }
-    return true;
-}
-
-bool WriteNewFile(const std::u16string& path, const std::string& bytes, std::string& error) {
-    if (!WriteBytes(std::filesystem::path(path), bytes)) {
-        error = qx::ToUtf8(path) + ": cannot be written";
-        return false;
-    }
+    plan.bytes = std::move(out);
+    plan.changed = true;
+    plan.created = c.state == CatalogueState::kAbsent;
     return true;
 }
 

@@ -1,32 +1,16 @@
-// The pieces `qxres get`, `export`, `import` and `pseudo` share: the nine
-// languages' names, a language file as the loader reads it (keys, values,
-// lines and the comments above them), and the writer that changes values in a
-// file's own bytes and nothing else.
+// A language file as the qxres command reads it (keys, values, lines and the
+// comments above them, through the loader's own pieces) and the writer that
+// changes values in the file's own bytes and nothing else.
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "loader/text_decoder.h"
-#include "util/utf.h"
+#include "tools/languages.h"
 
 namespace qxcheck {
-
-struct LanguageName {
-    int32_t code;         // 1 .. 9
-    const char* abbrev;   // "kor", as in the file names
-    const char* gettext;  // "ko", "zh_CN": PO file names and Language headers
-    const char* bcp47;    // "ko", "zh-CN": XLIFF's language attributes
-};
-// By number ("0" to "9", 0 meaning 1) or by abbreviation, any case; null for
-// anything else.
-const LanguageName* FindLanguage(const std::u16string& name);
-const LanguageName& Language(int32_t code);  // 1 .. 9
-// By gettext code or BCP 47 tag ("zh_CN", "zh-CN", "ZH_cn"); null when none.
-const LanguageName* FindLanguageByCode(const std::string& code);
 
 struct CatalogueEntry {
     std::u16string key;
@@ -36,12 +20,20 @@ struct CatalogueEntry {
     std::vector<std::u16string> comments;  // comment lines right above, without ";"
 };
 
-enum class CatalogueState { kRead, kAbsent, kUnreadable, kRefused };
+enum class CatalogueState {
+    kRead,
+    kAbsent,       // no such file
+    kUnreadable,   // exists, but cannot be read or is no regular file
+    kRefused,      // begins with FE FF, which the loader refuses
+    kNoMark,       // 8-bit text without EF BB BF: the loader reads it as UTF-16LE
+    kPathTooLong,  // folder and name exceed 259 units: the library opens nothing
+};
 
 struct Catalogue {
     std::u16string path;
     std::string name;  // the file name, for messages and references
     CatalogueState state = CatalogueState::kAbsent;
+    std::string why;  // kUnreadable: the reason, in words
     qx::Encoding encoding = qx::Encoding::kUtf8;
     std::string bytes;
     std::vector<CatalogueEntry> entries;  // in the order of the file; a key's first line only
@@ -55,6 +47,11 @@ struct Catalogue {
 
 // The file of `language` in `folder`, read with the loader's own pieces.
 Catalogue ReadCatalogue(const std::u16string& folder, int32_t language);
+// The same for bytes already read; `name` is the file's name for messages.
+Catalogue CatalogueFromBytes(const std::string& bytes, const std::string& name);
+// Why a file that is not kRead gives a host nothing, in words ("no such
+// file", ...).
+std::string StateText(const Catalogue& c);
 
 // One value to write: `where` names the input that asks for it in messages.
 struct Change {
@@ -63,59 +60,44 @@ struct Change {
     std::string where;
 };
 
+// What a plan does to one key.
+struct PlannedChange {
+    std::u16string key;
+    std::u16string old_text;  // empty for an added key
+    std::u16string new_text;
+    bool added = false;
+    std::string where;
+    // Its line ends with a line break, which the loader adds to the value
+    // (false only for a file's last line without one).
+    bool line_end = true;
+};
+
+struct FilePlan {
+    std::string bytes;  // the file's new bytes
+    bool changed = false;
+    bool created = false;  // the file did not exist
+    std::vector<PlannedChange> changes;
+    size_t existing = 0;  // keys the file held before
+};
+
 // The new bytes of `c` with `changes` written: a changed value replaces the
 // value on its line and nothing else; a key the file lacks goes at the end of
-// its [STRINGTABLE] section (an absent file becomes a new UTF-8 file). False
-// with `error` set when a change cannot be written so that the loader reads
-// back exactly its text; then nothing is to be written. `changed` tells
-// whether any byte differs.
-bool ApplyChanges(const Catalogue& c, const std::vector<Change>& changes, std::string& bytes,
-                  bool& changed, std::string& error);
+// its first [STRINGTABLE] section (before a last line that has no line end;
+// a file without that section gets one at its end, an absent or empty file
+// becomes a new UTF-8 file). False with `error` when a change cannot be
+// written so that the loader reads back exactly its text and every other key
+// reads as before through both readers (the loader, and the profile view of
+// GetResourceEX and the cross-language functions); then nothing is to be
+// written.
+bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePlan& plan,
+                 std::string& error);
 
 // Why `key` cannot be a key the loader and the profile view both find; empty
 // when it can.
 std::string KeyProblem(const std::u16string& key);
 
-// Writes `bytes` beside `path` and renames it over `path`, so a reader sees
-// the old file or the new one. False with `error` set on failure.
-bool ReplaceFile(const std::u16string& path, const std::string& bytes, std::string& error);
-bool WriteNewFile(const std::u16string& path, const std::string& bytes, std::string& error);
-
 // A text as a message shows it: quoted, line breaks and control characters
 // spelled out.
 std::string Visible(const std::u16string& s);
-// Folder and file name joined with the platform's separator.
-std::u16string JoinPath(const std::u16string& folder, const std::u16string& name);
-
-// The qxres command line (the arguments without the program name): writes
-// results to `out` and usage and complaints to `err`; gives the exit status.
-int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
-
-// The subcommands: the arguments after the subcommand's name.
-int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
-int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
-int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
-int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
-extern const char kGetUsage[];
-extern const char kExportUsage[];
-extern const char kImportUsage[];
-extern const char kPseudoUsage[];
-
-// One subcommand's command line: options that take a value (each handed to
-// `take`, which gives an error text or an empty string), --help or -h, and
-// the rest as paths. kUsage comes with the reason in `why`.
-struct CommandLine {
-    enum { kRun, kHelp, kUsage } outcome = kRun;
-    std::string why;
-    std::vector<std::u16string> paths;
-};
-CommandLine ParseCommandLine(const std::vector<std::u16string>& args,
-                             const std::vector<std::u16string>& value_options,
-                             const std::function<std::string(const std::u16string& option,
-                                                             const std::u16string& value)>& take);
-
-constexpr int kStatusFindings = 1;
-constexpr int kStatusFileErrors = 2;
-constexpr int kStatusUsage = 3;
 
 }  // namespace qxcheck

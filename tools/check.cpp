@@ -3,8 +3,12 @@
 #include "tools/check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <set>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,13 +17,16 @@
 #include "inspect/profile_listing.h"
 #include "loader/escape_table.h"
 #include "loader/line_reader.h"
+#include "lookup/table_lookup.h"
 #include "lookup/title.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/file_write.h"
 #include "platform/path.h"
 #include "profile/profile_rules.h"
 #include "profile/profile_string_reader.h"
 #include "util/ascii.h"
+#include "util/result_codes.h"
 #include "util/utf.h"
 
 namespace qxcheck {
@@ -100,7 +107,8 @@ struct Checker {
     const qx::StringTable& table;
     const ProfileInspection& pi;
 
-    std::vector<size_t> host;                            // reads whose key a host asks for
+    std::vector<size_t> host;    // reads whose key a host asks for
+    std::vector<size_t> answer;  // read -> profile key line answering its key (host reads only)
     std::unordered_map<std::u16string, size_t> first;    // key -> read of its first line
     std::unordered_map<size_t, size_t> read_at_line;     // line -> entry read starting it
     std::unordered_map<size_t, size_t> profile_at_line;  // line -> first profile key line
@@ -215,7 +223,7 @@ void Checker::KeyChecks(size_t i) {
     if (pi.view == kNoIndex) return;  // reported once for the file
     // GetResourceEX composes a title from the loaded table, not from the file.
     if (qx::IsTitleKey(key.c_str())) return;
-    const size_t ans = pi.Answer(ToUtf8(key));
+    const size_t ans = answer[i];
     if (ans == kNoIndex) {
         Add(r.line, Severity::kWarning, "outside-section", key,
             "only the loader sees " + Quote(key) + " (" + Where(r) +
@@ -302,6 +310,10 @@ void Checker::CompareValues(const LoaderRead& r, const ProfileKeyLine& w) {
 void Checker::Run() {
     for (size_t k = 0; k < pi.keys.size(); ++k) profile_at_line.emplace(pi.keys[k].line, k);
     for (size_t i = 0; i < li.reads.size(); ++i) SortRead(i);
+    // Three checks ask the profile view for each host key: it is asked once.
+    answer.assign(li.reads.size(), kNoIndex);
+    if (pi.view != kNoIndex)
+        for (size_t i : host) answer[i] = pi.Answer(ToUtf8(li.reads[i].key));
     for (size_t i : host) KeyChecks(i);
     ProfileLineChecks();
     FileChecks();
@@ -351,10 +363,8 @@ void Checker::SortRead(size_t i) {
 // sees.
 void Checker::ProfileLineChecks() {
     std::unordered_set<size_t> answered;
-    for (size_t i : host) {
-        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(li.reads[i].key));
-        if (ans != kNoIndex) answered.insert(ans);
-    }
+    for (size_t i : host)
+        if (answer[i] != kNoIndex) answered.insert(answer[i]);
     for (size_t k = 0; k < pi.keys.size(); ++k) {
         const ProfileKeyLine& d = pi.keys[k];
         if (!d.in_view || d.key.empty()) continue;
@@ -424,7 +434,7 @@ void Checker::FileChecks() {
 void Checker::CrossValues() {
     for (size_t i : host) {
         const LoaderRead& r = li.reads[i];
-        const size_t ans = pi.view == kNoIndex ? kNoIndex : pi.Answer(ToUtf8(r.key));
+        const size_t ans = answer[i];
         if (ans == kNoIndex || !pi.keys[ans].has_value) continue;
         const ProfileKeyLine& w = pi.keys[ans];
         const std::string kept = qx::ProfileValue(w.value, qx::kProfileReadBytes);
@@ -443,8 +453,29 @@ void Checker::CrossValues() {
 }
 
 void Checker::Finish() {
-    for (size_t i : host) f.keys.push_back(li.reads[i].key);
-    std::sort(f.keys.begin(), f.keys.end());
+    std::vector<size_t> order = host;
+    std::sort(order.begin(), order.end(),
+              [this](size_t a, size_t b) { return li.reads[a].key < li.reads[b].key; });
+    // GetResource itself answers, from this file's table, into a buffer just
+    // large enough for any answer.
+    qx::TitleText title;
+    const qx::TitleRoom room{
+        [](void* c) -> qx::TitleText& { return *static_cast<qx::TitleText*>(c); }, &title};
+    std::u16string buffer;
+    f.keys.reserve(order.size());
+    f.values.reserve(order.size());
+    for (size_t i : order) {
+        const LoaderRead& r = li.reads[i];
+        const size_t units = table.Find(r.key)->size();
+        buffer.assign(qx::IsTitleKey(r.key.c_str()) ? std::max(units, qx::kTitleUnits) : units + 2,
+                      u'\0');
+        const int32_t result = qx::TableLookup(table, room, r.key.c_str(), buffer.data(),
+                                               static_cast<uint32_t>(buffer.size()));
+        f.keys.push_back(r.key);
+        f.values.push_back({result,
+                            result == qx::kOk ? std::u16string(buffer.c_str()) : std::u16string(),
+                            r.line});
+    }
     std::stable_sort(f.problems.begin(), f.problems.end(),
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
 }
@@ -473,6 +504,8 @@ FileReport CheckOne(const Target& t) {
         qx::platform::ReadFile(t.path.c_str(), bytes, qx::platform::FileSharing::kReadersOnly);
     if (read == FileResult::kAbsent) return fail(FileEncoding::kAbsent, 0, "no such file");
     if (read == FileResult::kFailed) {
+        if (qx::platform::FollowLinks(t.path).outcome == qx::platform::FollowedPath::kLoop)
+            return fail(FileEncoding::kUnreadable, 0, "a link that leads to itself");
         // The stamp query refuses anything but a regular file.
         qx::platform::FileStamp stamp;
         return qx::platform::QueryFile(t.path.c_str(), stamp) == FileResult::kOk
@@ -510,7 +543,7 @@ FileReport CheckOne(const Target& t) {
         return f;
     }
     f.usable = true;
-    Checker{f, li, table, pi, {}, {}, {}, {}}.Run();
+    Checker{f, li, table, pi, {}, {}, {}, {}, {}}.Run();
     return f;
 }
 
@@ -595,23 +628,36 @@ void InsideOtherLanguage(Report& report) {
         if (f.usable && number(f)) langs.emplace_back(number(f), &f);
     std::sort(langs.begin(), langs.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::unordered_map<std::u16string, const FileReport::CrossValue*>> by_key;
-    for (const auto& l : langs) {
-        by_key.emplace_back();
-        for (const FileReport::CrossValue& c : l.second->cross) by_key.back().emplace(c.key, &c);
+    // Each language's values by the key's place in report.keys, which holds
+    // every key of a usable file.
+    std::vector<std::vector<size_t>> rows(langs.size());
+    std::vector<std::vector<const FileReport::CrossValue*>> by_row(langs.size());
+    for (size_t l = 0; l < langs.size(); ++l) {
+        by_row[l].assign(report.keys.size(), nullptr);
+        for (const FileReport::CrossValue& c : langs[l].second->cross) {
+            const size_t row = static_cast<size_t>(
+                std::lower_bound(report.keys.begin(), report.keys.end(), c.key) -
+                report.keys.begin());
+            rows[l].push_back(row);
+            by_row[l][row] = &c;
+        }
     }
     for (size_t h = 0; h < langs.size(); ++h) {
         FileReport& f = *langs[h].second;
         bool added = false;
-        for (const FileReport::CrossValue& c : f.cross) {
+        for (size_t k = 0; k < f.cross.size(); ++k) {
+            const FileReport::CrossValue& c = f.cross[k];
             for (size_t l = 0; l < h; ++l) {
                 if (langs[l].first == langs[h].first) continue;
-                auto it = by_key[l].find(c.key);
-                if (it == by_key[l].end()) continue;
-                const std::u16string& inner = it->second->value;
+                const FileReport::CrossValue* other = by_row[l][rows[h][k]];
+                if (!other) continue;
+                const std::u16string& inner = other->value;
                 // Short values are reported as such; an equal value is the
-                // same text, whichever language is said to match.
-                if (CodePoints(inner) <= kShortValueChars || inner == c.value) continue;
+                // same text, whichever language is said to match. (A value of
+                // more than twice kShortValueChars units is never short.)
+                if (inner.size() > c.value.size() || inner == c.value) continue;
+                if (inner.size() <= 2 * kShortValueChars && CodePoints(inner) <= kShortValueChars)
+                    continue;
                 const size_t at = c.value.find(inner);
                 if (at == std::u16string::npos) continue;
                 const std::string lower = langs[l].second->target.language;
@@ -633,21 +679,66 @@ void InsideOtherLanguage(Report& report) {
 
 }  // namespace
 
+namespace {
+std::atomic<size_t> check_threads{0};
+}  // namespace
+
+void SetCheckThreads(size_t threads) {
+    check_threads = threads;
+}
+
 Report Check(const std::vector<Target>& targets, const std::string& folder,
              const Progress& progress) {
     Report report;
     report.folder = folder;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        if (progress) progress(i, targets.size(), targets[i]);
-        report.files.push_back(CheckOne(targets[i]));
+    report.files.resize(targets.size());
+    // Each file's check is its own: the files are checked side by side, each
+    // thread taking the next one (and announcing it, in order).
+    std::mutex lock;
+    size_t next = 0;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (next == targets.size() || failure) return;
+                i = next++;
+                if (progress) progress(i, targets.size(), targets[i]);
+            }
+            try {
+                report.files[i] = CheckOne(targets[i]);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(lock);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const size_t threads =
+        check_threads ? check_threads.load() : std::thread::hardware_concurrency();
+    const size_t wanted = std::min(targets.size(), threads);
+    try {
+        while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: this one checks the rest.
     }
-    std::set<std::u16string> all;
-    for (const FileReport& f : report.files)
-        if (f.usable) all.insert(f.keys.begin(), f.keys.end());
-    report.all_keys = all.size();
+    work();
+    for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
+    // Each file's keys are sorted: their union is a merge per file.
+    for (const FileReport& f : report.files) {
+        if (!f.usable) continue;
+        std::vector<std::u16string> merged;
+        merged.reserve(std::max(report.keys.size(), f.keys.size()));
+        std::set_union(report.keys.begin(), report.keys.end(), f.keys.begin(), f.keys.end(),
+                       std::back_inserter(merged));
+        report.keys.swap(merged);
+    }
+    report.all_keys = report.keys.size();
     InsideOtherLanguage(report);
     for (FileReport& f : report.files) {
-        std::set_difference(all.begin(), all.end(), f.keys.begin(), f.keys.end(),
+        std::set_difference(report.keys.begin(), report.keys.end(), f.keys.begin(), f.keys.end(),
                             std::back_inserter(f.missing));
         for (const Problem& p : f.problems)
             ++(p.severity == Severity::kError     ? report.errors

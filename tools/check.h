@@ -4,6 +4,7 @@
 // (inspect/entry_listing.h, inspect/profile_listing.h); nothing here parses a file.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -46,10 +47,18 @@ struct FileReport {
     Target target;
     FileEncoding encoding = FileEncoding::kAbsent;
     bool opened = false;
-    size_t entries = 0;                   // entries the loader loads
-    size_t profile_keys = 0;              // keys the profile view answers with a value
-    bool usable = false;                  // its keys count in the coverage
-    std::vector<std::u16string> keys;     // keys a host can ask GetResource for, sorted
+    size_t entries = 0;                // entries the loader loads
+    size_t profile_keys = 0;           // keys the profile view answers with a value
+    bool usable = false;               // its keys count in the coverage
+    std::vector<std::u16string> keys;  // keys a host can ask GetResource for, sorted
+    // What GetResource gives for each of `keys`, in the same order, with this
+    // language loaded alone: what the report's grid shows.
+    struct HostValue {
+        int32_t result;       // QXRES_OK, or the code GetResource gives (a title it cannot compose)
+        std::u16string text;  // with QXRES_OK: the value or title, its line break included
+        size_t line;          // the line the loader takes the key from
+    };
+    std::vector<HostValue> values;
     std::vector<std::u16string> missing;  // keys of the other files that it lacks, sorted
     std::vector<Problem> problems;        // by line
 
@@ -66,7 +75,8 @@ struct FileReport {
 struct Report {
     std::string folder;  // as given; empty when files were given
     std::vector<FileReport> files;
-    size_t all_keys = 0;  // keys of all usable files together
+    std::vector<std::u16string> keys;  // keys of all usable files together, sorted
+    size_t all_keys = 0;               // their number
     size_t errors = 0;
     size_t warnings = 0;
     size_t notes = 0;
@@ -82,6 +92,9 @@ using Progress = std::function<void(size_t index, size_t count, const Target& ta
 
 Report Check(const std::vector<Target>& targets, const std::string& folder,
              const Progress& progress = {});
+// The files are checked side by side by at most this many threads; 0 (the
+// default) means one per core.
+void SetCheckThreads(size_t threads);
 
 // 2 with errors; 1 with warnings only when `strict`; else 0.
 int ExitStatus(const Report& report, bool strict);
@@ -89,6 +102,7 @@ int ExitStatus(const Report& report, bool strict);
 struct OutputOptions {
     bool missing = false;  // list each lacking key
     bool strict = false;   // for the exit status the JSON states
+    bool notes = false;    // list the notes in the text (the JSON always lists them)
 };
 std::string FormatText(const Report& report, const OutputOptions& options);
 std::string FormatJson(const Report& report, const OutputOptions& options);

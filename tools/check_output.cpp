@@ -128,15 +128,22 @@ std::string FormatText(const Report& report, const OutputOptions& options) {
                    f.opened ? std::to_string(f.profile_keys) : "-"});
     out += files.Render() + "\n";
 
-    const size_t problems = report.errors + report.warnings + report.notes;
+    // Notes (on real catalogues mostly two-letter CJK names) would drown the
+    // warnings: without --notes they are only counted.
+    const bool hide_notes = report.notes && !options.notes;
+    const std::string notes =
+        Plural(report.notes, "note", "notes") + (hide_notes ? ", shown with --notes" : "");
+    const size_t problems = report.errors + report.warnings + (hide_notes ? 0 : report.notes);
     if (!problems) {
-        out += "PROBLEMS: none\n\n";
+        out += "PROBLEMS: none" + (hide_notes ? " (" + notes + ")" : "") + "\n\n";
     } else {
-        out += "PROBLEMS: " + std::to_string(problems) + "\n";
+        out +=
+            "PROBLEMS: " + std::to_string(problems) + (hide_notes ? " (" + notes + ")" : "") + "\n";
         Table list({"SEVERITY", "WHERE", "KIND", "WHAT A HOST SEES"});
         for (const FileReport& f : report.files)
             for (const Problem& p : f.problems)
-                list.Add({SeverityName(p.severity), Where(f, p), p.kind, p.message});
+                if (!hide_notes || p.severity != Severity::kNote)
+                    list.Add({SeverityName(p.severity), Where(f, p), p.kind, p.message});
         out += list.Render() + "\n";
     }
 
@@ -166,8 +173,7 @@ std::string FormatText(const Report& report, const OutputOptions& options) {
 
     out += "qxres check: " + Plural(report.files.size(), "file", "files") + ", " +
            Plural(report.errors, "error", "errors") + ", " +
-           Plural(report.warnings, "warning", "warnings") +
-           (report.notes ? ", " + Plural(report.notes, "note", "notes") : "") +
+           Plural(report.warnings, "warning", "warnings") + (report.notes ? ", " + notes : "") +
            (report.errors + report.warnings ? "" : ": clean") + "\n";
     return out;
 }

@@ -5,8 +5,11 @@
 
 #include "api/codes.h"
 #include "api/qxres.h"
+#include "platform/file_write.h"
 #include "tools/catalogue.h"
-#include "tools/check.h"
+#include "tools/command_line.h"
+#include "tools/subcommands.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
@@ -18,12 +21,13 @@ const char kGetUsage[] =
     "GetResourceByKey, GetResourceByKeyEX, and GetResourceEX for that language.\n"
     "Line breaks and control characters are shown as \\n, \\r, \\t and \\xHH.\n"
     "\n"
-    "  LANGUAGE     0 to 9, or kor jpn eng chn deu rus fra cze cht\n"
+    "  LANGUAGE     0 to 9, kor jpn eng chn deu rus fra cze cht, or a gettext or\n"
+    "               BCP 47 code (fr, fr_FR, zh-Hant)\n"
     "  --text TEXT  also what WcscmpAllLang and StrStrAllLang answer for TEXT, and\n"
     "               which languages' values equal TEXT or stand inside it, and where\n"
     "\n"
-    "Exit status: 0 shown, 2 the language's file cannot be loaded, 3 a command line\n"
-    "that cannot be used.\n";
+    "Exit status: 0 shown, 2 the language's file cannot be loaded (the reason is\n"
+    "given), 3 a command line that cannot be used.\n";
 
 namespace {
 
@@ -84,11 +88,26 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
             plain.push_back(args[i]);
         }
     }
-    if (plain.size() != 3) return usage("FOLDER, LANGUAGE and KEY are needed");
+    if (plain.size() < 3) return usage("FOLDER, LANGUAGE and KEY are needed");
+    if (plain.size() > 3) return usage("too many arguments: FOLDER, LANGUAGE and KEY only");
     const std::u16string& folder = plain[0];
     const std::u16string& key = plain[2];
-    const LanguageName* lang = FindLanguage(plain[1]);
-    if (!lang) return usage("unknown language " + qx::ToUtf8(plain[1]));
+    const LanguageMatch match = MatchLanguage(plain[1]);
+    if (!match.language) return usage(LanguageRefusal(Shown(plain[1]), match));
+    const LanguageName* lang = match.language;
+    if (match.regional) err << "qxres get: " << LanguageChoice(Shown(plain[1]), *lang) << "\n";
+    {
+        std::string why;
+        const qx::platform::PathKind kind = qx::platform::KindOf(folder, &why);
+        if (kind == qx::platform::PathKind::kAbsent) {
+            err << "qxres get: no such folder: " << Shown(folder) << "\n";
+            return kStatusFileErrors;
+        }
+        if (kind != qx::platform::PathKind::kFolder) {
+            err << "qxres get: " << Shown(folder) << ": " << why << ", not a folder\n";
+            return kStatusFileErrors;
+        }
+    }
     // The number as given: 0 is a language code of its own (Korean's file).
     const int32_t number = plain[1] == u"0" ? 0 : lang->code;
 
@@ -99,7 +118,8 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
             << Code(folder_result) << "\n";
         return kStatusFileErrors;
     }
-    const std::u16string file = JoinPath(folder, qx::LanguageCatalogue(number).file_name);
+    const std::u16string file =
+        qx::platform::JoinPath(folder, qx::LanguageCatalogue(number).file_name);
     const int32_t loaded = SetResourceInfo(QXRES_TYPE_LANGUAGE, number);
     out << Row("folder", qx::ToUtf8(folder));
     out << Row("language",
@@ -108,10 +128,19 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
     const std::string n = std::to_string(number);
     out << Row("SetResourceInfo(1, " + n + ")", Code(loaded));
     if (loaded != QXRES_OK) {
-        err << "qxres get: " << qx::ToUtf8(file) << ": the library cannot load the file\n";
+        // Why, as the loader's own pieces tell it.
+        const Catalogue c = ReadCatalogue(folder, number);
+        err << "qxres get: " << Shown(file) << ": the library cannot load the file: "
+            << (c.state == CatalogueState::kRead ? "it holds no entry" : StateText(c)) << "\n";
         return kStatusFileErrors;
     }
 
+    {
+        // Loaded, but maybe with nothing a host can use: say why.
+        const Catalogue c = ReadCatalogue(folder, number);
+        if (c.state != CatalogueState::kRead)
+            err << "qxres get: " << Shown(file) << ": " << StateText(c) << "\n";
+    }
     std::u16string buffer(kBufferUnits, u'\0');
     qxres_wchar* b = reinterpret_cast<qxres_wchar*>(buffer.data());
     const int32_t got = GetResource(W(key), b, kBufferUnits);

@@ -2,11 +2,17 @@
 // ANSI code page, so folder names in any script reach the library intact.
 #include <iostream>
 
-#include "tools/catalogue.h"
+#include "tools/check.h"
+#include "tools/subcommands.h"
 
 int wmain(int argc, wchar_t** argv) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t");
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+    // msvcrt.dll's heap takes one lock for every allocation, and a check
+    // allocates for every line: threads checking files side by side wait on
+    // each other more than they gain (under Wine, four took three times as
+    // long as one).
+    qxcheck::SetCheckThreads(1);
     return qxcheck::Main(args, std::cout, std::cerr);
 }

@@ -118,17 +118,26 @@ std::string Field(const char* keyword, const std::string& s) {
 
 std::string WritePo(const Catalog& c, const std::string& date) {
     const bool templ = c.language.empty();
+    // A header field is one line: its value escaped, any line break in it
+    // written as a blank.
+    auto field = [](std::string v) {
+        for (char& ch : v)
+            if (ch == '\n' || ch == '\r') ch = ' ';
+        return Escape(v);
+    };
+    const std::string language = field(c.language), source = field(c.source_language);
     std::string out;
     out += templ ? "# Source texts of the qxres resource files, for translation.\n"
-                 : "# Translations of the qxres resource files (" + c.language + ").\n";
+                 : "# Translations of the qxres resource files (" + language + ").\n";
     out += "msgid \"\"\nmsgstr \"\"\n";
     out += "\"Project-Id-Version: qxres resources\\n\"\n";
     out += "\"Report-Msgid-Bugs-To: \\n\"\n";
     out += "\"POT-Creation-Date: " + date + "\\n\"\n";
     out += "\"PO-Revision-Date: " + date + "\\n\"\n";
     out += "\"Last-Translator: qxres export\\n\"\n";
-    out += "\"Language-Team: " + (templ ? std::string("none") : c.language) + "\\n\"\n";
-    out += "\"Language: " + c.language + "\\n\"\n";
+    out += "\"Language-Team: " + (templ ? std::string("none") : language) + "\\n\"\n";
+    out += "\"Language: " + language + "\\n\"\n";
+    if (!source.empty()) out += "\"X-Source-Language: " + source + "\\n\"\n";
     out += "\"MIME-Version: 1.0\\n\"\n";
     out += "\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
     out += "\"Content-Transfer-Encoding: 8bit\\n\"\n";
@@ -230,6 +239,47 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
     }
     size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 
+    // Obsolete entries ("#~ msgid ..."): not imported, only counted. Their
+    // strings are read leniently: a bad one costs its text, not the file.
+    Unit old;
+    bool old_any = false, old_str = false;
+    std::string* old_cont = nullptr;
+    auto old_finish = [&]() {
+        if (old_any) c.obsolete.push_back(old);
+        old = Unit();
+        old_any = old_str = false;
+        old_cont = nullptr;
+    };
+    auto Obsolete = [&](const std::string& line, size_t at) -> bool {
+        std::string l = line.substr(2);
+        if (!l.empty() && l[0] == ' ') l.erase(0, 1);
+        if (l.empty() || l[0] == '|') return true;  // "#~|": a previous msgid
+        std::string ignored;
+        Reader lenient{name, ignored};
+        if (l[0] == '"') {
+            std::string more;
+            if (old_cont && lenient.String(l, 0, more)) *old_cont += more;
+            return true;
+        }
+        const size_t sp = l.find_first_of(" \t");
+        const std::string kw = l.substr(0, sp);
+        size_t q = sp == std::string::npos ? l.size() : sp;
+        while (q < l.size() && (l[q] == ' ' || l[q] == '\t')) ++q;
+        if (kw == "msgctxt" || kw == "msgid") {
+            if (old_str || (kw == "msgctxt" && old_any)) old_finish();
+            if (!old_any) old.at = at;
+            old_any = true;
+            std::string& into = kw == "msgctxt" ? old.key : old.source;
+            into.clear();
+            old_cont = lenient.String(l, q, into) ? &into : nullptr;
+        } else if (kw == "msgstr" || kw.compare(0, 7, "msgstr[") == 0) {
+            old_str = true;
+            old.target.clear();
+            old_cont = lenient.String(l, q, old.target) ? &old.target : nullptr;
+        }
+        return true;
+    };
+
     // The entry being read, and which of its strings the continuation lines add to.
     struct Pending {
         Unit unit;
@@ -244,6 +294,12 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
         if (!p.has_id || !p.has_str) {
             rd.line = p.first;
             return rd.Fail("an entry without msgid or msgstr");
+        }
+        // An escape such as \x82 makes a byte that UTF-8 cannot stand on, in
+        // the header's fields too.
+        if (!ValidUtf8(p.unit.key) || !ValidUtf8(p.unit.source) || !ValidUtf8(p.unit.target)) {
+            rd.line = p.first;
+            return rd.Fail("a string that is not UTF-8 once its escapes are read");
         }
         if (!p.has_ctx && p.unit.source.empty()) {
             if (header_seen) {
@@ -274,12 +330,16 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
         size_t b = 0;
         while (b < l.size() && (l[b] == ' ' || l[b] == '\t')) ++b;
         l = l.substr(b);
+        if (l.compare(0, 2, "#~") != 0) old_finish();
         if (l.empty()) {
             cont = nullptr;
             continue;
         }
         if (l[0] == '#') {
-            if (l.compare(0, 2, "#~") == 0) continue;  // obsolete: not imported
+            if (l.compare(0, 2, "#~") == 0) {
+                if (!Obsolete(l, rd.line)) return false;
+                continue;
+            }
             if (p.has_str && !finish()) return false;
             if (!p.any) p.first = rd.line;
             p.any = true;
@@ -287,7 +347,9 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
             if (l.compare(0, 2, "#,") == 0) {
                 if (l.find("fuzzy") != std::string::npos) p.unit.fuzzy = true;
             } else if (l.compare(0, 2, "#.") == 0) {
-                p.unit.comments.push_back(l.size() > 3 ? l.substr(3) : "");
+                // "#." and the one blank gettext writes after it.
+                const size_t from = l.size() > 2 && (l[2] == ' ' || l[2] == '\t') ? 3 : 2;
+                p.unit.comments.push_back(l.substr(from));
             }
             continue;
         }
@@ -325,6 +387,7 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
         return rd.Fail("a line that is no PO syntax: " + l.substr(0, 40));
     }
     if (!finish()) return false;
+    old_finish();
 
     if (header_seen) {
         const std::string type = HeaderField(header, "Content-Type");
@@ -338,6 +401,7 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
             return rd.Fail("charset " + charset + ": only UTF-8 is read");
         }
         c.language = HeaderField(header, "Language");
+        c.source_language = HeaderField(header, "X-Source-Language");
     }
     return true;
 }

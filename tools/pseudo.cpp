@@ -1,12 +1,13 @@
 // qxres pseudo: a copy of a folder in which one language's file holds the
 // source texts made strange but readable (accented, longer, bracketed), so
 // that a host's dialogs show cut-off and hard-coded text at a glance.
-#include <filesystem>
-#include <system_error>
-
 #include "api/codes.h"
+#include "platform/file_write.h"
 #include "tools/catalogue.h"
-#include "tools/check.h"
+#include "tools/command_line.h"
+#include "tools/subcommands.h"
+#include "tools/write_set.h"
+#include "util/utf.h"
 
 namespace qxcheck {
 
@@ -18,12 +19,15 @@ const char kPseudoUsage[] =
     "default): each letter accented, about 35 % longer, in brackets, with printf\n"
     "formats (%s, %d, %1...) and line breaks kept, \"Cancel\" becomes \"[Çáñçéĺ~~~]\".\n"
     "\n"
-    "  --language LANGUAGE  the file to fill: 0 to 9, or kor jpn eng chn deu rus fra\n"
-    "                       cze cht\n"
+    "OUTDIR must not be FOLDER. The files are written all together or not at all\n"
+    "(each staged beside its place, then renamed into it).\n"
+    "\n"
+    "  --language LANGUAGE  the file to fill: 0 to 9, kor jpn eng chn deu rus fra\n"
+    "                       cze cht, or a gettext or BCP 47 code (fr, fr_FR, zh-Hant)\n"
     "  --source LANGUAGE    the texts to start from (default eng)\n"
     "\n"
-    "Exit status: 0 written, 2 a file that cannot be read or written (OUTDIR is then\n"
-    "incomplete), 3 a command line that cannot be used.\n";
+    "Exit status: 0 written, 2 a file that cannot be read or written (no file\n"
+    "changed), 3 a command line that cannot be used.\n";
 
 namespace {
 
@@ -35,8 +39,6 @@ bool FormatFlag(char16_t c) {
     return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u' ' || c == u'#' ||
            c == u'.' || c == u'l' || c == u'h';
 }
-
-}  // namespace
 
 std::u16string Pseudo(const std::u16string& text) {
     std::u16string out = u"[";
@@ -68,18 +70,24 @@ std::u16string Pseudo(const std::u16string& text) {
     return out + u"]";
 }
 
+}  // namespace
+
 int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
+    namespace qp = qx::platform;
     const LanguageName* target = nullptr;
-    const LanguageName* source = FindLanguage(u"eng");
+    const LanguageName* source = &Language(3);
     auto usage = [&](const std::string& why) {
         err << "qxres pseudo: " << why << "\n\n" << kPseudoUsage;
         return kStatusUsage;
     };
     const CommandLine line = ParseCommandLine(
-        args, {u"--language", u"--source"}, [&](const std::u16string& a, const std::u16string& v) {
-            const LanguageName* l = FindLanguage(v);
-            if (!l) return "unknown language " + qx::ToUtf8(v);
-            (a == u"--language" ? target : source) = l;
+        args, {u"--language", u"--source"}, {},
+        [&](const std::u16string& a, const std::u16string& v) {
+            const LanguageMatch m = MatchLanguage(v);
+            if (!m.language) return LanguageRefusal(Shown(v), m);
+            if (m.regional)
+                err << "qxres pseudo: " << LanguageChoice(Shown(v), *m.language) << "\n";
+            (a == u"--language" ? target : source) = m.language;
             return std::string();
         });
     if (line.outcome == CommandLine::kHelp) {
@@ -90,49 +98,67 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     const std::vector<std::u16string>& paths = line.paths;
     if (!target) return usage("--language LANGUAGE is needed");
     if (target == source) return usage("--language and --source name the same language");
-    if (paths.size() != 2) return usage("FOLDER and OUTDIR are needed");
+    if (paths.size() < 2) return usage("FOLDER and OUTDIR are needed");
+    if (paths.size() > 2) return usage("too many arguments: FOLDER and OUTDIR only");
     const std::u16string& folder = paths[0];
     const std::u16string& outdir = paths[1];
+    auto fail = [&](const std::string& what) {
+        err << "qxres pseudo: " << what << "\n";
+        return kStatusFileErrors;
+    };
+    std::string why;
+    const qp::PathKind kind = qp::KindOf(folder, &why);
+    if (kind == qp::PathKind::kAbsent) return fail("no such folder: " + Shown(folder));
+    if (kind != qp::PathKind::kFolder) return fail(Shown(folder) + ": " + why + ", not a folder");
+    // Compared as files, not as names: "res" and "res/." are one folder.
+    if (qp::SameFile(folder, outdir))
+        return fail(Shown(outdir) + " is the folder " + Shown(folder) +
+                    " itself: the pseudo-translation would overwrite its files");
 
     const Catalogue src = ReadCatalogue(folder, source->code);
-    if (src.state != CatalogueState::kRead) {
-        err << "qxres pseudo: " << qx::ToUtf8(src.path) << ": cannot be read as a language file\n";
-        return kStatusFileErrors;
-    }
+    if (src.state != CatalogueState::kRead) return fail(Shown(src.path) + ": " + StateText(src));
     const Catalogue dst = ReadCatalogue(folder, target->code);
     std::vector<Change> changes;
     for (const CatalogueEntry& e : src.entries)
         changes.push_back({e.key, Pseudo(e.text), src.name + ":" + std::to_string(e.line)});
-    std::string bytes, error;
-    bool changed = false;
-    if (!ApplyChanges(dst, changes, bytes, changed, error)) {
-        err << "qxres pseudo: " << error << "\n";
-        return kStatusFileErrors;
-    }
+    FilePlan plan;
+    std::string error;
+    if (!PlanChanges(dst, changes, plan, error)) return fail(error);
 
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(outdir), ec);
-    if (ec) {
-        err << "qxres pseudo: " << qx::ToUtf8(outdir) << ": cannot be made (" << ec.message()
-            << ")\n";
-        return kStatusFileErrors;
-    }
+    if (!qp::MakeFolders(outdir, why))
+        return fail(Shown(outdir) + ": cannot be made (" + why + ")");
+    // The copies and the pseudo-translation, all written or none.
+    std::vector<Catalogue> copies;
     for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
-        const Catalogue c = ReadCatalogue(folder, code);
-        const std::u16string to = JoinPath(outdir, qx::LanguageCatalogue(code).file_name);
+        Catalogue c = code == target->code ? dst : ReadCatalogue(folder, code);
         if (code != target->code && c.state == CatalogueState::kAbsent) continue;
-        if (code != target->code && c.state != CatalogueState::kRead &&
-            c.state != CatalogueState::kRefused) {
-            err << "qxres pseudo: " << qx::ToUtf8(c.path) << ": cannot be read\n";
-            return kStatusFileErrors;
-        }
-        if (!ReplaceFile(to, code == target->code && changed ? bytes : c.bytes, error)) {
-            err << "qxres pseudo: " << error << "\n";
-            return kStatusFileErrors;
-        }
+        if (code != target->code &&
+            (c.state == CatalogueState::kUnreadable || c.state == CatalogueState::kPathTooLong))
+            return fail(Shown(c.path) + ": " + StateText(c));
+        copies.push_back(std::move(c));
     }
+    WriteSet writes;
+    for (const Catalogue& c : copies) {
+        const std::u16string to = qp::JoinPath(outdir, qp::NameOf(c.path));
+        // An output reached through a link into the input folder is an input.
+        for (const Catalogue& in : copies)
+            if (qp::SameFile(in.path, to))
+                return fail(Shown(to) + " is " + Shown(in.path) +
+                            ": the pseudo-translation would overwrite the folder's own files");
+        const bool filled = c.path == dst.path;
+        if (!writes.Add(to, filled && plan.changed ? plan.bytes : c.bytes, error))
+            return fail(error + "; no file changed");
+    }
+    for (const std::string& w : writes.warnings()) err << "qxres pseudo: warning: " << w << "\n";
+    const size_t told = writes.warnings().size();
+    const WriteSet::Outcome done = writes.Commit();
+    for (size_t i = told; i < writes.warnings().size(); ++i)
+        err << "qxres pseudo: warning: " << writes.warnings()[i] << "\n";
+    if (!done.ok)
+        return fail(done.error +
+                    (done.none_changed ? "; no file changed" : "; OUTDIR is incomplete"));
     out << "qxres pseudo: " << changes.size() << " texts of " << src.name << " written into "
-        << qx::ToUtf8(JoinPath(outdir, qx::LanguageCatalogue(target->code).file_name)) << "\n";
+        << Shown(qp::JoinPath(outdir, qx::LanguageCatalogue(target->code).file_name)) << "\n";
     return 0;
 }
 

@@ -1,10 +1,8 @@
 // `qxres check`'s command line: the arguments after "check", in UTF-16.
-#include <filesystem>
-#include <system_error>
-
 #include "platform/file.h"
-#include "tools/catalogue.h"
+#include "platform/file_write.h"
 #include "tools/check.h"
+#include "tools/command_line.h"
 #include "util/utf.h"
 
 namespace qxcheck {
@@ -24,6 +22,7 @@ const char kCheckUsage[] =
     "\n"
     "  --json     the report as JSON\n"
     "  --missing  list every key a language lacks\n"
+    "  --notes    list the notes too (the summary counts them; --json lists them always)\n"
     "  --strict   exit with 1 when there are warnings (and no errors)\n"
     "  --quiet    no progress lines on stderr\n"
     "  --help     this text\n"
@@ -46,6 +45,8 @@ int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::o
             options.strict = true;
         } else if (a == u"--missing") {
             options.missing = true;
+        } else if (a == u"--notes") {
+            options.notes = true;
         } else if (a == u"--quiet") {
             quiet = true;
         } else if (a == u"--help" || a == u"-h") {
@@ -61,8 +62,19 @@ int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::o
         return kStatusUsage;
     }
 
-    std::error_code ec;
-    const bool folder = paths.size() == 1 && std::filesystem::is_directory(paths[0], ec);
+    auto is_folder = [](const std::u16string& p) {
+        return qx::platform::KindOf(p) == qx::platform::PathKind::kFolder;
+    };
+    if (paths.size() > 1) {
+        for (const std::u16string& p : paths) {
+            if (!is_folder(p)) continue;
+            err << "qxres check: too many arguments: " << Shown(p)
+                << " is a folder, which is checked alone\n\n"
+                << kCheckUsage;
+            return kStatusUsage;
+        }
+    }
+    const bool folder = paths.size() == 1 && is_folder(paths[0]);
     const std::vector<Target> targets = folder ? FolderTargets(paths[0]) : FileTargets(paths);
 
     uint64_t total = 0;

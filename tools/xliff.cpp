@@ -130,15 +130,15 @@ public:
 
 private:
     std::nullptr_t Fail(const std::string& what) {
-        size_t line = 1;
-        for (size_t k = 0; k < at_ && k < s_.size(); ++k) line += s_[k] == '\n';
-        if (error_.empty()) error_ = name_ + ":" + std::to_string(line) + ": " + what;
+        if (error_.empty()) error_ = name_ + ":" + std::to_string(Line()) + ": " + what;
         return nullptr;
     }
-    size_t Line() const {
-        size_t line = 1;
-        for (size_t k = 0; k < at_; ++k) line += s_[k] == '\n';
-        return line;
+    // The line of at_, counted on from where it was last asked: the reader
+    // only moves forward, so the whole input is counted once.
+    size_t Line() {
+        const size_t to = at_ < s_.size() ? at_ : s_.size();
+        for (; counted_ < to; ++counted_) line_ += s_[counted_] == '\n';
+        return line_;
     }
     bool Starts(const char* p) const {
         return s_.compare(at_, std::char_traits<char>::length(p), p) == 0;
@@ -190,10 +190,12 @@ private:
         while (at_ < s_.size() && s_[at_] != stop && s_[at_] != '<') {
             const char c = s_[at_];
             if (c == '&') {
-                const size_t semi = s_.find(';', at_);
-                if (semi == std::string::npos || semi - at_ > 12)
+                // A reference is short: its ";" is looked for only that far,
+                // so that many a stray "&" costs no search to the end.
+                const size_t semi = s_.substr(at_, 14).find(';');
+                if (semi == std::string::npos || semi > 12)
                     return Fail("a \"&\" that starts no reference"), false;
-                const std::string ref = s_.substr(at_ + 1, semi - at_ - 1);
+                const std::string ref = s_.substr(at_ + 1, semi - 1);
                 static const std::map<std::string, std::string> named = {
                     {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}};
                 auto it = named.find(ref);
@@ -206,14 +208,23 @@ private:
                         digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
                             std::string::npos)
                         return Fail("a bad character reference &" + ref + ";"), false;
-                    const unsigned long cp = std::stoul(digits, nullptr, hex ? 16 : 10);
-                    if (digits.size() > 8 || !XmlChar(static_cast<uint32_t>(cp)))
-                        return Fail("a character reference to a character XML cannot hold"), false;
-                    out += Put(static_cast<uint32_t>(cp));
+                    // Counted without overflow: anything past U+10FFFF stops the count.
+                    uint32_t cp = 0;
+                    for (char d : digits) {
+                        const uint32_t v = d <= '9' ? static_cast<uint32_t>(d - '0')
+                                                    : static_cast<uint32_t>((d | 0x20) - 'a' + 10);
+                        cp = cp * (hex ? 16 : 10) + v;
+                        if (cp > 0x10FFFF) break;
+                    }
+                    if (!XmlChar(cp))
+                        return Fail("a character reference to a character XML cannot hold (&" +
+                                    ref + ";)"),
+                               false;
+                    out += Put(cp);
                 } else {
                     return Fail("an unknown entity &" + ref + ";"), false;
                 }
-                at_ = semi + 1;
+                at_ += semi + 1;
                 continue;
             }
             if (c == '\r') {  // line ends are normalized to LF
@@ -231,7 +242,10 @@ private:
         }
         return true;
     }
-    std::unique_ptr<Node> Element() {
+    std::unique_ptr<Node> Element(size_t depth = 1) {
+        if (depth > kMaxXmlDepth)
+            return Fail("elements nested more than " + std::to_string(kMaxXmlDepth) +
+                        " deep, which no translation file needs");
         auto node = std::make_unique<Node>();
         node->line = Line();
         ++at_;  // '<'
@@ -289,7 +303,7 @@ private:
             } else if (Starts("<?")) {
                 if (!Pi()) return nullptr;
             } else if (Starts("<")) {
-                auto child = Element();
+                auto child = Element(depth + 1);
                 if (!child) return nullptr;
                 node->children.push_back(std::move(child));
             } else {
@@ -302,6 +316,8 @@ private:
     const std::string& name_;
     std::string& error_;
     size_t at_ = 0;
+    size_t counted_ = 0;  // Line() has counted the line breaks before this
+    size_t line_ = 1;
 };
 
 void Units(const Node& n, std::vector<const Node*>& out) {
@@ -325,8 +341,8 @@ std::string WriteXliff(const Catalog& c) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n";
     out += "  <file original=\"" + XmlText(c.original, true) +
-           "\" datatype=\"plaintext\" source-language=\"" + c.source_language + "\"";
-    if (!c.language.empty()) out += " target-language=\"" + c.language + "\"";
+           "\" datatype=\"plaintext\" source-language=\"" + XmlText(c.source_language, true) + "\"";
+    if (!c.language.empty()) out += " target-language=\"" + XmlText(c.language, true) + "\"";
     out += ">\n    <body>\n";
     for (const Unit& u : c.units) {
         const bool translated = !u.target.empty();
@@ -371,8 +387,9 @@ bool ReadXliff(const std::string& bytes, const std::string& name, Catalog& c, st
     bool any_file = false;
     for (const auto& f : root->children) {
         if (f->name != "file") continue;
+        // Without target-language the caller takes the language from the
+        // file's name.
         const std::string lang = f->Attr("target-language");
-        if (lang.empty()) return fail(*f, "a <file> without target-language");
         if (any_file && lang != c.language)
             return fail(*f, "a second <file> for another language (" + lang + ")");
         any_file = true;
@@ -382,6 +399,8 @@ bool ReadXliff(const std::string& bytes, const std::string& name, Catalog& c, st
         std::vector<const Node*> units;
         Units(*f, units);
         for (const Node* u : units) {
+            // What gettext's converters add for the PO header is no text.
+            if (u->Attr("restype") == "x-gettext-domain-header") continue;
             Unit unit;
             unit.at = u->line;
             unit.key = u->Attr("resname");
@@ -396,8 +415,10 @@ bool ReadXliff(const std::string& bytes, const std::string& name, Catalog& c, st
             if (source) unit.source = source->text;
             if (target) unit.target = target->text;
             const std::string state = target ? target->Attr("state") : "";
-            unit.fuzzy =
-                u->Attr("approved") == "no" || state == "new" || state.compare(0, 6, "needs-") == 0;
+            if (state == "new" || state.compare(0, 6, "needs-") == 0)
+                unit.unfinished = "state=\"" + state + "\"";
+            else if (u->Attr("approved") == "no")
+                unit.unfinished = "approved=\"no\"";
             c.units.push_back(std::move(unit));
         }
     }

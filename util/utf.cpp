@@ -123,7 +123,10 @@ size_t Utf8TextToUtf16(const char* in, size_t bytes, char16_t* out) {
     return Decode<false, true>(s, s + bytes, out, bytes);
 }
 
-size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity) {
+namespace {
+
+template <bool kEscapes>
+size_t Encode(const char16_t* in, size_t units, char* out, size_t capacity) {
     size_t n = 0;
     auto put = [&](unsigned b) {
         if (n < capacity) out[n] = static_cast<char>(b);
@@ -144,6 +147,12 @@ size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity)
         }
         if (i >= units) break;
         unsigned c = in[i];
+        // A low surrogate reached here is a lone one (a pair is taken whole at
+        // its first unit); U+DC80 .. U+DCFF stands for a byte of a name.
+        if (kEscapes && c >= 0xDC80 && c <= 0xDCFF) {
+            put(c - 0xDC00);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && in[i + 1] >= 0xDC00 &&
             in[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
@@ -168,6 +177,76 @@ size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity)
         }
     }
     return n;
+}
+
+// The length of the well-formed UTF-8 sequence at s, or 0 when it is none.
+size_t WellFormed(const unsigned char* s, const unsigned char* end) {
+    const unsigned c = *s;
+    size_t len;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (static_cast<size_t>(end - s) < len) return 0;
+    for (size_t k = 1; k < len; ++k)
+        if (s[k] < (k == 1 ? lo : 0x80) || s[k] > (k == 1 ? hi : 0xBF)) return 0;
+    return len;
+}
+
+}  // namespace
+
+size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity) {
+    return Encode<false>(in, units, out, capacity);
+}
+
+size_t Utf16ToSystemBytes(const char16_t* in, size_t units, char* out, size_t capacity) {
+    return Encode<true>(in, units, out, capacity);
+}
+
+size_t SystemBytesToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in);
+    const auto* end = s + bytes;
+    size_t n = 0;
+    while (s < end) {
+        const size_t len = *s < 0x80 ? 1 : WellFormed(s, end);
+        if (len == 0) {
+            if (n < capacity) out[n] = static_cast<char16_t>(0xDC00 + *s);
+            ++n;
+            ++s;
+            continue;
+        }
+        // A well-formed sequence decodes as it does everywhere else.
+        char16_t units[2];
+        const size_t got = Utf8ToUtf16(reinterpret_cast<const char*>(s), len, units, 2);
+        for (size_t k = 0; k < got; ++k) {
+            if (n < capacity) out[n] = units[k];
+            ++n;
+        }
+        s += len;
+    }
+    return n;
+}
+
+std::u16string FromSystemBytes(std::string_view bytes) {
+    std::u16string out(SystemBytesToUtf16(bytes.data(), bytes.size(), nullptr, 0), u'\0');
+    SystemBytesToUtf16(bytes.data(), bytes.size(), out.data(), out.size());
+    return out;
+}
+
+std::string ToSystemBytes(std::u16string_view utf16) {
+    std::string out(Utf16ToSystemBytes(utf16.data(), utf16.size(), nullptr, 0), '\0');
+    Utf16ToSystemBytes(utf16.data(), utf16.size(), out.data(), out.size());
+    return out;
 }
 
 std::u16string ToUtf16(std::string_view utf8) {

@@ -20,10 +20,19 @@ size_t Utf8TextToUtf16(const char* in, size_t bytes, char16_t* out);
 // UTF-16 to UTF-8; lone surrogates become U+FFFD. Gives the bytes needed.
 size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity);
 
-// The two conversions into strings of their own, for callers that may
-// allocate.
+// Names the system hands over as bytes (POSIX file names and arguments)
+// need not be UTF-8. Each byte of an ill-formed sequence becomes the lone
+// surrogate U+DC80 + (byte - 0x80), so that the name comes back exactly when
+// converted the other way; elsewhere the two act as the ones above. Gives the
+// units (bytes) needed.
+size_t SystemBytesToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity);
+size_t Utf16ToSystemBytes(const char16_t* in, size_t units, char* out, size_t capacity);
+
+// The conversions into strings of their own, for callers that may allocate.
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
+std::u16string FromSystemBytes(std::string_view bytes);
+std::string ToSystemBytes(std::u16string_view utf16);
 
 // True for the three bytes EF BB BF that mark a text as UTF-8.
 inline bool StartsWithUtf8Mark(const char* bytes, size_t size) {

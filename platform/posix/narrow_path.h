@@ -1,4 +1,5 @@
-// Paths handed to POSIX calls: UTF-8, bounded by the library's 260-unit paths.
+// Paths handed to POSIX calls: the name's bytes, bounded by the library's
+// 260-unit paths.
 #pragma once
 #include <cstddef>
 
@@ -9,10 +10,12 @@ namespace qx::platform {
 
 constexpr size_t kNarrowPathBytes = 260 * 3 + 1;
 
-// False when the path does not fit (it cannot: 259 units need at most 777
-// bytes, and surrogate pairs fewer).
+// UTF-8, except that a lone U+DC80 .. U+DCFF stands for the one byte of a
+// name that is not UTF-8 (util/utf.h), so that every file a folder lists can
+// be named. False when the path does not fit (it cannot: 259 units need at
+// most 777 bytes, and surrogate pairs fewer).
 inline bool NarrowPath(const char16_t* path, char (&out)[kNarrowPathBytes]) {
-    const size_t need = Utf16ToUtf8(path, WLen(path), out, sizeof out - 1);
+    const size_t need = Utf16ToSystemBytes(path, WLen(path), out, sizeof out - 1);
     if (need >= sizeof out) return false;
     out[need] = 0;
     return true;

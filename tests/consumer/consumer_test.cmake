@@ -1,6 +1,6 @@
-# Installs the build into ${WORK}/prefix, checks the install tree, then builds
-# and runs two hosts against it: a CMake project (find_package) and a C11
-# program compiled with the flags pkg-config gives.
+# Installs the build into ${WORK}/prefix, checks the install tree (the manual
+# pages too), then builds and runs two hosts against it: a CMake project
+# (find_package) and a C11 program compiled with the flags pkg-config gives.
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
 
@@ -19,6 +19,17 @@ endif()
 if(TOOL)
   list(APPEND expected ${BINDIR}/${TOOL})
 endif()
+# The manual pages, as committed (the Windows build's go into its ZIP as text).
+set(pages "")
+if(NOT WINDOWS)
+  list(APPEND pages man3/qxres.3)
+  if(TOOL)
+    list(APPEND pages man1/qxres.1)
+  endif()
+endif()
+foreach(page IN LISTS pages)
+  list(APPEND expected ${MANDIR}/${page})
+endforeach()
 if(MSVC_IMPORT_LIBRARY)
   list(APPEND expected ${LIBDIR}/qxres.lib)
 endif()
@@ -32,6 +43,16 @@ file(READ ${SOURCE}/../../api/qxres.h source)
 if(NOT installed STREQUAL source)
   message(SEND_ERROR "the installed qxres.h differs from api/qxres.h")
 endif()
+foreach(page IN LISTS pages)
+  get_filename_component(name ${page} NAME)
+  if(EXISTS ${prefix}/${MANDIR}/${page})
+    file(READ ${prefix}/${MANDIR}/${page} installed)
+    file(READ ${SOURCE}/../../man/${name} source)
+    if(NOT installed STREQUAL source)
+      message(SEND_ERROR "the installed ${page} differs from man/${name}")
+    endif()
+  endif()
+endforeach()
 
 include(${SOURCE}/host_output.cmake)  # QXRES_HOST_OUTPUT, what every host prints
 

@@ -4,14 +4,15 @@
 # corpus. Fails when a target reports anything; the inputs that broke it are
 # kept in the findings folder this script names at the end.
 #
-# Usage: tests/fuzz/run.sh [seconds] [target...]   (default 60; loader profile calls)
+# Usage: tests/fuzz/run.sh [seconds] [target...]
+#   (default 60; loader profile calls po xliff import)
 # QXRES_FUZZ_BUILD: build folder (default build/fuzz); QXRES_FUZZ_OUT: findings
 # folder (default <build>/findings/<date-time>).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-loader profile calls}
+targets=${*:-loader profile calls po xliff import}
 build=$(realpath -m "${QXRES_FUZZ_BUILD:-$root/build/fuzz}")
 out=$(realpath -m "${QXRES_FUZZ_OUT:-$build/findings/$(date +%Y%m%d-%H%M%S)}")
 
@@ -36,6 +37,7 @@ max_len() {
     case "$1" in
         loader) echo 16384 ;;
         profile) echo 4096 ;;
+        po | xliff | import) echo 16384 ;;
         *) echo 1024 ;;
     esac
 }

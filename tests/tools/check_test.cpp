@@ -22,6 +22,7 @@
 #include "tools/catalogue.h"
 #include "tools/check.h"
 #include "tools/json.h"
+#include "tools/subcommands.h"
 #include "unit/support.h"
 #include "util/utf.h"
 
@@ -307,7 +308,8 @@ TEST(CheckFolder, CleanFolderHasNoProblem) {
     EXPECT_EQ(qxcheck::ExitStatus(r, true), 0);
     const std::string text = qxcheck::FormatText(r, {});
     EXPECT_EQ(Lines(text).back(), "qxres check: 9 files, 0 errors, 0 warnings, " +
-                                      std::to_string(r.notes) + " notes: clean");
+                                      std::to_string(r.notes) +
+                                      " notes, shown with --notes: clean");
 }
 
 // What a host meets through the cross-language functions: a value so short
@@ -343,6 +345,58 @@ TEST(CheckFolder, NotesOnWhatTheCrossLanguageFunctionsFind) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(r.notes, want.size());
     EXPECT_EQ(qxcheck::ExitStatus(r, false), 2);  // six files are absent; notes change nothing
+}
+
+// The text lists the notes only with --notes; its headline and summary count
+// them either way. The JSON lists every problem whatever the option.
+TEST(CheckFolder, NotesAreListedOnlyWhenAskedFor) {
+    struct Case {
+        const char* folder;
+        bool notes;
+        const char* headline;  // the PROBLEMS line
+        const char* summary;   // the last line
+    };
+    const Case cases[] = {
+        {"cross", false, "PROBLEMS: 6 (2 notes, shown with --notes)",
+         "qxres check: 9 files, 6 errors, 0 warnings, 2 notes, shown with --notes"},
+        {"cross", true, "PROBLEMS: 8", "qxres check: 9 files, 6 errors, 0 warnings, 2 notes"},
+        {"clean", false, "PROBLEMS: none (12 notes, shown with --notes)",
+         "qxres check: 9 files, 0 errors, 0 warnings, 12 notes, shown with --notes: clean"},
+        {"clean", true, "PROBLEMS: 12",
+         "qxres check: 9 files, 0 errors, 0 warnings, 12 notes: clean"},
+        {"broken/quoted_value.ini", false, "PROBLEMS: 2 (2 notes, shown with --notes)",
+         "qxres check: 1 file, 0 errors, 2 warnings, 2 notes, shown with --notes"},
+        // Without notes, --notes changes nothing.
+        {"broken/escape_difference.ini", false, "PROBLEMS: 2",
+         "qxres check: 1 file, 0 errors, 2 warnings"},
+        {"broken/escape_difference.ini", true, "PROBLEMS: 2",
+         "qxres check: 1 file, 0 errors, 2 warnings"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Fixture(c.folder);
+        std::error_code ec;
+        const bool folder = std::filesystem::is_directory(path, ec);
+        const qxcheck::Report r = qxcheck::Check(
+            folder ? qxcheck::FolderTargets(U16(path)) : qxcheck::FileTargets({U16(path)}),
+            folder ? path : "");
+        qxcheck::OutputOptions options;
+        options.notes = c.notes;
+        const std::vector<std::string> lines = Lines(qxcheck::FormatText(r, options));
+        const size_t listed = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("note ", 0) == 0;
+        });
+        EXPECT_EQ(listed, c.notes ? r.notes : 0) << c.folder << " notes " << c.notes;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.headline), lines.end())
+            << c.folder << " notes " << c.notes << ": no line " << c.headline;
+        EXPECT_EQ(lines.back(), c.summary) << c.folder << " notes " << c.notes;
+
+        const std::string json = qxcheck::FormatJson(r, options);
+        EXPECT_EQ(json, qxcheck::FormatJson(r, {})) << c.folder;
+        const Json doc = Json::Parse(json);
+        size_t notes = 0;
+        for (const Json& p : doc["problems"].items) notes += p["severity"].text == "note";
+        EXPECT_EQ(notes, r.notes) << c.folder;
+    }
 }
 
 #ifndef _WIN32
@@ -484,6 +538,8 @@ TEST(CheckCommandLine, UsageAndOptions) {
         {{clean}, 0, ": clean", ""},
         {{"--", clean}, 0, ": clean", ""},
         {{"--strict", "--json", clean}, 0, "\"exit_status\": 0", ""},
+        {{"--notes", clean}, 0, "\nnote      QXRes", ""},
+        {{"--notes", "--json", clean}, 0, "\"severity\": \"note\"", ""},
         // Files one by one: the language comes from the name, in any case.
         {{Fixture("clean/QXResEng.ini"), Fixture("clean/QXResJpn.ini")}, 0, "ENG ", ""},
         {{Fixture("broken/quoted_value.ini")}, 0, "-     ", ""},

@@ -26,16 +26,21 @@ EXAMPLES = os.environ["QXRES_EXAMPLES"]
 UTF8 = os.path.join(FIXTURES, "utf8")
 UTF16 = os.path.join(FIXTURES, "utf16")
 XLIFF_NS = "urn:oasis:names:tc:xliff:document:1.2"
-SUBCOMMANDS = ["check", "get", "export", "import", "pseudo"]
+SUBCOMMANDS = ["check", "get", "export", "import", "pseudo", "version"]
 LANGUAGES = ["ko", "ja", "en", "zh_CN", "de", "ru", "fr", "cs", "zh_TW"]
 
 
 def run(*args):
     """(exit status, stdout, stderr) of the program, line ends as LF."""
     command = ([EMULATOR] if EMULATOR else []) + [TOOL] + list(args)
-    p = subprocess.run(command, capture_output=True, timeout=120)
-    text = lambda b: b.decode("utf-8").replace("\r\n", "\n")
-    return p.returncode, text(p.stdout), text(p.stderr)
+    # Into files, not pipes: the emulator's server keeps the pipes open for
+    # seconds after the program has ended, and a pipe's reader waits for that.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.run(command, stdout=out, stderr=err, timeout=120)
+        out.seek(0)
+        err.seek(0)
+        text = lambda f: f.read().decode("utf-8").replace("\r\n", "\n")
+        return p.returncode, text(out), text(err)
 
 
 def tool(name, *args):
@@ -112,11 +117,11 @@ class Get(unittest.TestCase):
 
     def test_statuses(self):
         cases = [
-            (("get", UTF8, "xx", "BTN_OK"), 3, "unknown language xx"),
+            (("get", UTF8, "xx", "BTN_OK"), 3, 'unknown language "xx"'),
             (("get", UTF8, "eng"), 3, "FOLDER, LANGUAGE and KEY are needed"),
             (("get", UTF8, "eng", "BTN_OK", "--text"), 3, "--text needs a value"),
             (("get", os.path.join(FIXTURES, "none"), "eng", "BTN_OK"), 2,
-             r"none[/\\]QXResEng.ini: the library cannot load"),
+             r"no such folder: .*none"),
             ((), 3, "usage: qxres SUBCOMMAND"),
             (("nope",), 3, "no subcommand nope"),
             (("help", "nope"), 3, "no subcommand nope"),
@@ -206,7 +211,6 @@ class ExportPo(Temp):
     def test_statuses(self):
         cases = [
             (("--source", "eng", UTF8), 3, "FOLDER and OUTDIR are needed"),
-            ((UTF8, self.dir), 3, "--source LANGUAGE is needed"),
             (("--format", "mo", "--source", "eng", UTF8, self.dir), 3, "unknown format mo"),
             (("--source", "jpn", UTF8, self.dir), 2, "QXResJpn.ini: no such file"),
         ]
@@ -266,14 +270,19 @@ class ExportXliff(Temp):
         work = os.path.join(self.dir, "files")
         shutil.copytree(UTF8, work)
         eng = os.path.join(work, "QXResEng.ini")
-        write(eng, read(eng) + b"BELL=ring \x07 now\r\n")
+        write(eng, read(eng) + b"BELL=ring \x07 now\r\n; rings \x07 too\r\nQUIET=hush\r\n")
         out = os.path.join(self.dir, "xlf")
         status, _, err = run("export", "--format", "xliff", "--source", "eng", work, out)
         self.assertEqual(status, 0, err)
         self.assertIn('QXResEng.ini:13: "BELL" holds a control character that XML cannot hold', err)
+        # A comment XML cannot hold stays out, its unit goes in.
+        self.assertIn('QXResEng.ini:15: the comment above "QUIET" holds a control character '
+                      'that XML cannot hold: left out of the XLIFF files', err)
+        etree.parse(os.path.join(out, "fr.xlf"))
         units = xliff_units(os.path.join(out, "fr.xlf"))
         self.assertNotIn("BELL", units)
         self.assertIn("COUNTRY", units)
+        self.assertEqual(units["QUIET"], ("hush", ""))
 
     def test_xliff2po_and_po2xliff_carry_the_same_texts(self):
         out = os.path.join(self.dir, "xlf")
@@ -373,12 +382,14 @@ class Import(Temp):
             with self.subTest(folder=folder):
                 work = self.copy(folder)
                 indir = self.fresh()
-                entries = "".join('msgctxt "T%d"\nmsgid "x"\nmsgstr "%s"\n\n' % (
+                # New keys, added on purpose; one entry of a key the source has.
+                entries = 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "Valider"\n\n'
+                entries += "".join('msgctxt "T%d"\nmsgid "x"\nmsgstr "%s"\n\n' % (
                     i, t.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
                     .replace("\t", "\\t").replace("\r", "\\r"))
                     for i, t in enumerate(self.TRICKY))
                 write(os.path.join(indir, "fr.po"), (self.HEADER % "fr" + entries).encode("utf-8"))
-                status, _, err = run("import", work, indir)
+                status, _, err = run("import", "--add-keys", work, indir)
                 self.assertEqual(status, 0, err)
                 # What the loader now reads, through an export from French.
                 out = self.fresh()
@@ -466,7 +477,7 @@ class Import(Temp):
          'msgstr[0] "a"\n', "plural forms"),
         ("po", "fr.po", HEADER % "fr" + 'msgid "OK"\nmsgstr "D\'accord"\n', "without msgctxt"),
         ("po", "xx.po", HEADER % "xx" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "a"\n',
-         'the language "xx" is none of'),
+         'unknown language "xx"'),
         ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN OK "\nmsgid "OK"\nmsgstr "a"\n',
          "cannot be a key (a key beginning or ending with a blank)"),
         ("po", "fr.po", HEADER % "fr" + 'msgctxt "A=B"\nmsgid "OK"\nmsgstr "a"\n',
@@ -492,7 +503,7 @@ class Import(Temp):
         ("xliff", "fr.xlf", (XLIFF % ("1.2", UNIT % ("BTN_OK", "a"))).replace('"UTF-8"', '"ISO-8859-1"'),
          "only UTF-8 is read"),
         ("xliff", "fr.xlf", (XLIFF % ("1.2", UNIT % ("BTN_OK", "a"))).replace("fr", "tlh"),
-         'the language "tlh"'),
+         'unknown language "tlh"'),
     ]
 
     def test_a_bad_input_changes_no_file(self):
@@ -579,8 +590,8 @@ class Pseudo(Temp):
         cases = [
             ((UTF8, self.dir), 3, "--language LANGUAGE is needed"),
             (("--language", "eng", UTF8, self.dir), 3, "name the same language"),
-            (("--language", "xx", UTF8, self.dir), 3, "unknown language xx"),
-            (("--language", "fra", "--source", "jpn", UTF8, self.dir), 2, "QXResJpn.ini: cannot be read"),
+            (("--language", "xx", UTF8, self.dir), 3, 'unknown language "xx"'),
+            (("--language", "fra", "--source", "jpn", UTF8, self.dir), 2, "QXResJpn.ini: no such file"),
         ]
         for args, status, says in cases:
             got, out, err = run("pseudo", *args)

@@ -1,7 +1,8 @@
 # The Debian packages: names, versions, dependencies, file lists and control
-# files as dpkg-deb shows them, lintian's errors, and the three packages
-# extracted into a fresh root that a find_package host and a pkg-config host
-# are built against and run from.
+# files as dpkg-deb shows them, the manual pages, Debian's build flags and
+# what they make of the programs, lintian's pedantic report held to the
+# README's list, and the three packages extracted into a fresh root that a
+# find_package host and a pkg-config host are built against and run from.
 # Arguments: FACTS (package_facts.cmake of the Linux release build), PACKAGES,
 # SOURCE, WORK, LINTIAN (empty: not installed), CC, CXX, PKG_CONFIG, GENERATOR.
 include(${CMAKE_CURRENT_LIST_DIR}/../../test_helpers.cmake)
@@ -22,7 +23,8 @@ set(dev_depends_like "^${runtime} \\(= ${v}\\)$")
 set(dev_files usr/include/qxres.h "usr/${lib}/libqxres.so -> libqxres.so.${QXRES_VERSION_MAJOR}"
   usr/${lib}/cmake/qxres/qxresConfig.cmake usr/${lib}/cmake/qxres/qxresConfigVersion.cmake
   usr/${lib}/cmake/qxres/qxresTargets.cmake usr/${lib}/cmake/qxres/qxresTargets-release.cmake
-  usr/${lib}/pkgconfig/qxres.pc usr/share/doc/libqxres-dev/README.md)
+  usr/${lib}/pkgconfig/qxres.pc usr/share/doc/libqxres-dev/README.md
+  usr/share/man/man3/qxres.3.gz)
 set(tools_depends_like "^libc6 ")
 set(tools_files usr/bin/${QXRES_TOOL} usr/share/man/man1/${QXRES_TOOL}.1.gz)
 
@@ -73,6 +75,24 @@ foreach(kind runtime dev tools)
   endif()
 endforeach()
 
+# The manual pages are the committed ones, compressed as Debian's policy asks
+# (gzip -9n: no name, no time stamp).
+foreach(page man1/qxres.1 man3/qxres.3)
+  set(gz ${root}/usr/share/man/${page}.gz)
+  run("gzip -dc ${page}.gz" COMMAND gzip -dc ${gz} OUTPUT unpacked)
+  get_filename_component(name ${page} NAME)
+  file(READ ${SOURCE}/man/${name} committed)
+  if(NOT unpacked STREQUAL committed)
+    message(SEND_ERROR "usr/share/man/${page}.gz is not man/${name}")
+  endif()
+  # The header: no flags (so no name), a time stamp of 0, and the mark of the
+  # best compression.
+  file(READ ${gz} head LIMIT 9 HEX)
+  if(NOT head STREQUAL "1f8b08000000000002")
+    message(SEND_ERROR "usr/share/man/${page}.gz is not made by gzip -9n (header ${head})")
+  endif()
+endforeach()
+
 # The runtime package's control files: the SONAME in shlibs, every export in
 # symbols, and the ldconfig trigger.
 run("dpkg-deb -e" COMMAND dpkg-deb -e ${PACKAGES}/${runtime}_${v}_${arch}.deb ${WORK}/control)
@@ -95,13 +115,76 @@ if(NOT triggers MATCHES "activate-noawait ldconfig")
   message(SEND_ERROR "${runtime} lacks the ldconfig trigger")
 endif()
 
+# Debian's flags with every hardening feature, as dpkg-buildflags gives them
+# for the source folder (its file-prefix map names the folder), are all in the
+# build's flags.
+foreach(kind CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
+  run("dpkg-buildflags --get ${kind}" COMMAND ${CMAKE_COMMAND} -E env
+    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${kind} OUTPUT flags DIR ${SOURCE})
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(built ${QXRES_COMPILE_FLAGS})
+  if(kind STREQUAL "LDFLAGS")
+    set(built ${QXRES_LINK_FLAGS})
+  endif()
+  separate_arguments(built UNIX_COMMAND "${built}")
+  foreach(flag IN LISTS flags)
+    if(NOT flag IN_LIST built)
+      message(SEND_ERROR "the release build lacks ${flag} of dpkg-buildflags' ${kind}")
+    endif()
+  endforeach()
+endforeach()
+# What they make of the programs: a stack protector, relocations read-only
+# after start-up and bound at once; and stripped as Debian strips, without the
+# compiler's .comment.
+foreach(elf usr/${lib}/libqxres.so.${v} usr/bin/${QXRES_TOOL})
+  run("readelf" COMMAND readelf -dlSW --dyn-syms ${root}/${elf} OUTPUT dump)
+  foreach(want "GNU_RELRO" "\\(FLAGS\\) +BIND_NOW" "UND __stack_chk_fail")
+    if(NOT dump MATCHES "${want}")
+      message(SEND_ERROR "${elf}: readelf shows no ${want}")
+    endif()
+  endforeach()
+  foreach(section .comment .symtab)
+    string(FIND "${dump}" "] ${section} " at)
+    if(NOT at EQUAL -1)
+      message(SEND_ERROR "${elf} keeps its ${section} section")
+    endif()
+  endforeach()
+endforeach()
+
+# lintian's pedantic report, information included, holds exactly the lines the
+# README lists under "What lintian reports", each with its reason there.
 if(LINTIAN)
-  execute_process(COMMAND ${LINTIAN} --fail-on error ${debs} RESULT_VARIABLE rc
-    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${LINTIAN} --pedantic --display-info --fail-on none ${debs}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   message(STATUS "lintian:\n${out}")
   if(NOT rc EQUAL 0)
-    message(SEND_ERROR "lintian reports errors (${rc}):\n${out}${err}")
+    message(SEND_ERROR "lintian failed (${rc}):\n${out}${err}")
   endif()
+  # Compared as lists of lines, with the square brackets that would bind list
+  # items together read as parentheses.
+  foreach(text out readme)
+    if(text STREQUAL "readme")
+      file(READ ${SOURCE}/README.md readme)
+    endif()
+    string(REPLACE "[" "(" ${text} "${${text}}")
+    string(REPLACE "]" ")" ${text} "${${text}}")
+    string(REPLACE ";" "," ${text} "${${text}}")
+    string(REPLACE "\n" ";" ${text} "${${text}}")
+  endforeach()
+  list(FILTER out INCLUDE REGEX "^[EWIPXCO]: ")
+  set(listed "")
+  set(inside FALSE)
+  foreach(line IN LISTS readme)
+    if(line MATCHES "^#")
+      set(inside FALSE)
+      if(line MATCHES "^#+ What lintian reports")
+        set(inside TRUE)
+      endif()
+    elseif(inside AND line MATCHES "^\\| `([EWIPXCO]: [^`]+)` \\| *[^ |]")
+      list(APPEND listed "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  expect_same_list("lintian's report against the README's list" "${out}" "${listed}")
 else()
   message(STATUS "lintian is not installed: the packages are not linted")
 endif()

@@ -1,0 +1,36 @@
+// The XLIFF reader on arbitrary bytes: it never crashes however deep or
+// hostile the XML, and the units it takes that XML can hold read back the
+// same through the writer.
+#include <string>
+
+#include "fuzz_support.h"
+#include "tools/formats.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    qxcheck::Catalog read;
+    std::string error;
+    if (!qxcheck::ReadXliff(bytes, "fuzz.xlf", read, error)) {
+        FUZZ_CHECK(error.compare(0, 8, "fuzz.xlf") == 0);
+        return 0;
+    }
+    qxcheck::Catalog out;
+    out.language = "fr";
+    out.source_language = "en";
+    out.original = read.original;
+    for (const qxcheck::Unit& u : read.units) {
+        FUZZ_CHECK(!u.key.empty());
+        if (qxcheck::XmlCanHold(u.key) && qxcheck::XmlCanHold(u.source) &&
+            qxcheck::XmlCanHold(u.target) && qxcheck::XmlCanHold(out.original))
+            out.units.push_back(u);
+    }
+    qxcheck::Catalog again;
+    FUZZ_CHECK(qxcheck::ReadXliff(qxcheck::WriteXliff(out), "again.xlf", again, error));
+    FUZZ_CHECK(again.units.size() == out.units.size());
+    for (size_t i = 0; i < out.units.size(); ++i) {
+        FUZZ_CHECK(again.units[i].key == out.units[i].key);
+        FUZZ_CHECK(again.units[i].source == out.units[i].source);
+        FUZZ_CHECK(again.units[i].target == out.units[i].target);
+    }
+    return 0;
+}

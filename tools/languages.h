@@ -1,0 +1,41 @@
+// The names the qxres command accepts for the nine languages, and the one
+// table they all come from: every subcommand takes the same names.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace qxcheck {
+
+struct LanguageName {
+    int32_t code;         // 1 .. 9
+    const char* abbrev;   // "kor", as in the file names
+    const char* gettext;  // "ko", "zh_CN": PO file names and Language headers
+    const char* bcp47;    // "ko", "zh-CN": XLIFF's language attributes
+    const char* english;  // "Korean"
+};
+
+const LanguageName& Language(int32_t code);  // 1 .. 9 (0 answers as 1)
+
+// What a name given on a command line or in a file's header stands for.
+struct LanguageMatch {
+    const LanguageName* language = nullptr;  // null: no language, or `ambiguous`
+    bool ambiguous = false;                  // "zh": Simplified or Traditional?
+    // The name was a regional or script form ("fr_FR", "zh-Hant"), which
+    // the caller reports with the file it chose.
+    bool regional = false;
+};
+
+// 0 to 9 (0 meaning Korean's file, as 1), the file abbreviations (kor ...
+// cht), the gettext codes (ko ja en zh_CN de ru fr cs zh_TW), their BCP 47
+// forms (zh-CN, zh-Hans, zh-TW, zh-Hant), and a language with a region or a
+// script ("fr_FR", "en-GB", "zh_SG", "zh-Hant-HK", "de_DE.UTF-8"); any case,
+// "-" or "_".
+LanguageMatch MatchLanguage(const std::string& name);
+LanguageMatch MatchLanguage(const std::u16string& name);
+
+// The complaint for a name MatchLanguage refused.
+std::string LanguageRefusal(const std::string& name, const LanguageMatch& m);
+// The note for a regional name: which language and file it chose.
+std::string LanguageChoice(const std::string& name, const LanguageName& l);
+
+}  // namespace qxcheck
