@@ -17,9 +17,9 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "alloc_count.h"
 #include "bench_api.h"
 #include "bench_support.h"
+#include "common/heap_hook.h"
 #include "loader/string_table.h"
 #include "platform/large_block.h"
 
@@ -77,7 +77,9 @@ size_t ReserveArena(qx::Arena& arena, size_t entries, size_t done, size_t total)
 // StringTable's Add, Find and ReserveFor over robin_map instead of its index.
 class RobinTable {
 public:
-    explicit RobinTable(int load_percent) { map_.max_load_factor(load_percent / 100.0f); }
+    explicit RobinTable(int load_percent) {
+        map_.max_load_factor(static_cast<float>(load_percent) / 100.0f);
+    }
 
     bool Add(WView key, WView value) {
         if (key.empty() || key.size() > qx::StringTable::kMaxUnits ||
@@ -149,7 +151,7 @@ void Fill(Table& t, const U16Pairs& pairs) {
 }
 
 int64_t HeldNow() {
-    return Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
+    return qxheap::Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
 }
 
 // One file's entries, the keys to ask, and the tables built once for lookups.
@@ -270,8 +272,6 @@ void Table_FindAll_RobinLocked(benchmark::State& state) {
     FindKeys(state, locked, d.all);
 }
 
-}  // namespace
-
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int64_t n : {2000, 20000, 200000}) b->Arg(n);
 }
@@ -280,6 +280,8 @@ void SizesAndLoads(benchmark::internal::Benchmark* b) {
     for (int64_t load : {50, 70})
         for (int64_t n : {2000, 20000, 200000}) b->Args({n, load});
 }
+
+}  // namespace
 
 BENCHMARK(Table_Insert_Ours)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Table_Insert_Robin)->Apply(SizesAndLoads)->Unit(benchmark::kMicrosecond);
