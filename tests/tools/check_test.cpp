@@ -26,10 +26,10 @@
 #include "unit/support.h"
 #include "util/utf.h"
 
-using qxtools::FileEncoding;
-using qxtools::Severity;
 using qxtest::Json;
 using qxtest::U16;
+using qxtools::FileEncoding;
+using qxtools::Severity;
 
 namespace {
 
