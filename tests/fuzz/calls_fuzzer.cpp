@@ -20,6 +20,7 @@
 #include "api/languages.h"
 #include "api/qxres.h"
 #include "fuzz_support.h"
+#include "platform/path.h"
 #include "platform/test_roots.h"
 #include "util/utf.h"
 
@@ -276,18 +277,30 @@ uint16_t CachedBefore(const std::u16string& key) {
     return v ? v->present() : 0;
 }
 
+// Whether the path of (type, lang) names no file: a folder too long for the
+// file name.
+bool PathUnusable(int32_t type, int32_t lang) {
+    char16_t path[qx::platform::kMaxPathUnits] = {};
+    qx::Controller()->ResourcePathBuilder(type, lang, path);
+    return path[0] == 0;
+}
+
 // The documented order: kept languages first, then the others, ascending in
-// each pass; `test` decides a hit. Every language consulted is kept after.
+// each pass; `test` decides a hit. Every language consulted is kept after,
+// but one whose path names no file: that one is tested as empty, not kept.
 template <class Test>
-int ExpectedLanguage(const std::u16string& key, uint16_t before, Test test) {
+int ExpectedLanguage(const std::u16string& key, uint16_t before, int32_t type, Test test) {
     const auto* v = qx::Controller()->cache().Find(key);
-    FUZZ_CHECK(v != nullptr);
     for (int pass = 0; pass < 2; ++pass) {
         for (int lang = 1; lang <= 9; ++lang) {
             const bool kept = before & (1u << (lang - 1));
             if (kept != (pass == 0)) continue;
-            FUZZ_CHECK(v->Has(lang));
-            if (test(std::u16string(v->Get(lang)))) return lang;
+            if (v && v->Has(lang)) {
+                if (test(std::u16string(v->Get(lang)))) return lang;
+                continue;
+            }
+            FUZZ_CHECK(!kept && PathUnusable(type, lang));
+            if (test(std::u16string())) return lang;
         }
     }
     return 0;
@@ -486,7 +499,10 @@ void CallOnce(Input& in) {
             } else if (!has_key || null_buffer) {
                 FUZZ_CHECK(r == QXRES_NULL_ARGUMENT);
             } else if (r == QXRES_NOT_LOADED) {
-                FUZZ_CHECK(buffer.Untouched() || (title && buffer.Cleared()));
+                // Cleared for a title the table lacks and for a path that
+                // names no file; untouched for a failed conversion.
+                FUZZ_CHECK(buffer.Untouched() ||
+                           ((title || PathUnusable(type, lang)) && buffer.Cleared()));
             } else if (r == QXRES_BUFFER_TOO_SMALL) {
                 FUZZ_CHECK(count <= 0 ? buffer.Untouched() : buffer.Cleared());
             } else {
@@ -511,7 +527,7 @@ void CallOnce(Input& in) {
                 break;
             }
             const char16_t* hit = nullptr;
-            ExpectedLanguage(key, before, [&](const std::u16string& v) {
+            ExpectedLanguage(key, before, type, [&](const std::u16string& v) {
                 if (v.empty()) return false;
                 const size_t at = text.find(v);
                 if (at == std::u16string::npos) return false;
@@ -532,8 +548,8 @@ void CallOnce(Input& in) {
                 FUZZ_CHECK(r == QXRES_NULL_ARGUMENT);
                 break;
             }
-            const int lang =
-                ExpectedLanguage(key, before, [&](const std::u16string& v) { return v == text; });
+            const int lang = ExpectedLanguage(key, before, type,
+                                              [&](const std::u16string& v) { return v == text; });
             FUZZ_CHECK(r == (lang ? QXRES_MATCHED : QXRES_OK));
             break;
         }
