@@ -24,14 +24,4 @@ bool LanguageCodeValidator(int32_t language) {
     return language >= QXRES_LANG_DEFAULT && language <= QXRES_LANG_CHINESE_TRADITIONAL;
 }
 
-const Language& LanguageCatalogue(int32_t code) {
-    static const Language kCatalogue[] = {
-        {u"QXResKor.ini", u"KOR"}, {u"QXResKor.ini", u"KOR"}, {u"QXResJpn.ini", u"JPN"},
-        {u"QXResEng.ini", u"ENG"}, {u"QXResChn.ini", u"CHN"}, {u"QXResDeu.ini", u"DEU"},
-        {u"QXResRus.ini", u"RUS"}, {u"QXResFra.ini", u"FRA"}, {u"QXResCze.ini", u"CZE"},
-        {u"QXResCht.ini", u"CHT"},
-    };
-    return kCatalogue[LanguageCodeValidator(code) ? code : QXRES_LANG_DEFAULT];
-}
-
 }  // namespace qx

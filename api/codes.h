@@ -1,10 +1,10 @@
-// Result codes, resource types and languages as the library speaks them, and
-// the LanguageCatalogue.
+// Result codes and resource types as the library speaks them; the languages
+// and the LanguageCatalogue are api/languages.h's.
 #pragma once
 #include <cstdint>
 
+#include "api/languages.h"
 #include "api/qxres.h"
-#include "match/all_language_cache.h"
 #include "util/result_codes.h"
 
 namespace qx {
@@ -13,9 +13,6 @@ static_assert(kOk == QXRES_OK && kNotLoaded == QXRES_NOT_LOADED && kMatched == Q
                   kNullArgument == QXRES_NULL_ARGUMENT && kInvalidCode == QXRES_INVALID_CODE &&
                   kKeyNotFound == QXRES_KEY_NOT_FOUND && kBufferTooSmall == QXRES_BUFFER_TOO_SMALL,
               "the modules' results are the public ones");
-static_assert(kFirstLanguage == QXRES_LANG_KOREAN &&
-                  kLastLanguage == QXRES_LANG_CHINESE_TRADITIONAL,
-              "the matching runs over the nine public languages");
 
 constexpr int32_t kTypeLanguage =
     QXRES_TYPE_LANGUAGE;  // the one type that selects a language's own file
@@ -24,13 +21,5 @@ constexpr int32_t kTypeLanguage =
 bool ResourceTypeValidator(int32_t type);
 // True for 0..9 (a signed test).
 bool LanguageCodeValidator(int32_t language);
-
-struct Language {
-    const char16_t* file_name;
-    const char16_t* suffix;
-};
-
-// Code 0 and every code outside 1..9 answer as Korean.
-const Language& LanguageCatalogue(int32_t code);
 
 }  // namespace qx

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "api/resource_path.h"
 #include "loader/resource_file_loader.h"
@@ -14,42 +15,6 @@
 namespace qx {
 
 namespace {
-
-// The files of one resource type in the controller's folder, for one call.
-// The first path it asks for is built whole; the others of the language type
-// take their folder from it, so a pass reads the folder (and the default
-// folder's sources) once, not once per language.
-struct TypeFiles {
-    static constexpr size_t kUnread = SIZE_MAX;
-    TypeFiles(ResourceController* c, int32_t t) : controller(c), type(t) {}
-    ResourceController* controller;
-    int32_t type;
-    mutable size_t folder_len = kUnread;  // units of `folder`, separator included
-    mutable char16_t folder[platform::kMaxPathUnits];
-
-    static void PathOf(const void* context, int32_t language, char16_t* out) {
-        const auto* files = static_cast<const TypeFiles*>(context);
-        const char16_t* name = LanguageCatalogue(language).file_name;
-        const size_t n = WLen(name);
-        const size_t len = files->folder_len;
-        if (files->type == kTypeLanguage && len != kUnread) {
-            // As PathAppend: a path that would not fit is left empty.
-            if (len + n >= platform::kMaxPathUnits) {
-                out[0] = 0;
-                return;
-            }
-            std::memcpy(out, files->folder, len * sizeof(char16_t));
-            std::memcpy(out + len, name, n * sizeof(char16_t));
-            out[len + n] = 0;
-            return;
-        }
-        files->controller->ResourcePathBuilder(files->type, language, out);
-        const size_t total = WLen(out);
-        if (files->type != kTypeLanguage || total < n) return;  // empty: built again
-        files->folder_len = total - n;
-        std::memcpy(files->folder, out, files->folder_len * sizeof(char16_t));
-    }
-};
 
 // Storage of its own rather than a static object, whose destructor would run
 // at exit before the exit handlers that a host registered before its first
@@ -67,18 +32,28 @@ void ReleaseController() {
     g_life.store(Life::kReleased);
 }
 
-// Built by exactly one thread, however many make the first call at once; the
-// others wait the few microseconds it takes. (Only atomics: a guarded local
-// static would make the C++ runtime keep a record per thread and per load.)
+// Built by exactly one thread, however many make the first call at once.
+// The others wait for that thread to leave kBuilding: to kLive, or back to
+// kUnbuilt when the building threw (memory ran out), and then they try
+// themselves; so no thread waits on a start that failed. (Only atomics: a
+// guarded local static would make the C++ runtime keep a record per thread
+// and per load.)
 void BuildOnce() {
-    Life expected = Life::kUnbuilt;
-    if (g_life.compare_exchange_strong(expected, Life::kBuilding)) {
-        new (g_storage) ResourceController();
-        platform::ReleaseAtUnload(ReleaseController);
-        g_life.store(Life::kLive, std::memory_order_release);
-        return;
-    }
-    while (g_life.load(std::memory_order_acquire) == Life::kBuilding) {
+    for (;;) {
+        Life expected = Life::kUnbuilt;
+        if (g_life.compare_exchange_strong(expected, Life::kBuilding)) {
+            try {
+                new (g_storage) ResourceController();
+            } catch (...) {
+                g_life.store(Life::kUnbuilt, std::memory_order_release);
+                throw;
+            }
+            platform::ReleaseAtUnload(ReleaseController);
+            g_life.store(Life::kLive, std::memory_order_release);
+            return;
+        }
+        if (expected != Life::kBuilding) return;  // live, or already released
+        while (g_life.load(std::memory_order_acquire) == Life::kBuilding) std::this_thread::yield();
     }
 }
 
@@ -99,7 +74,7 @@ ResourceController* Controller() {
 }
 
 TitleText& ResourceController::Title() {
-    return *static_cast<TitleText*>(Titles.Mine());
+    return *static_cast<TitleText*>(titles_.Mine());
 }
 
 int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t count) {
@@ -109,43 +84,64 @@ int32_t ResourceController::SetResourceFolderPath(const char16_t* path, uint32_t
     const size_t limit = count < platform::kMaxPathUnits ? count : platform::kMaxPathUnits;
     const size_t len = WLenWithin(path, limit);
     if (len == limit) return kNullArgument;
-    platform::ExclusiveLock hold(FolderLock);
-    std::memset(ResourceFolder, 0, sizeof ResourceFolder);
-    std::memcpy(ResourceFolder, path, (len + 1) * sizeof(char16_t));
+    platform::ExclusiveLock hold(folder_lock_);
+    std::memset(resource_folder_, 0, sizeof resource_folder_);
+    std::memcpy(resource_folder_, path, (len + 1) * sizeof(char16_t));
     return kOk;
 }
 
+void ResourceController::FolderNow(char16_t* out) const {
+    platform::SharedLock hold(folder_lock_);
+    std::memcpy(out, resource_folder_, sizeof resource_folder_);
+}
+
+std::u16string ResourceController::resource_folder() const {
+    char16_t folder[platform::kMaxPathUnits];
+    FolderNow(folder);
+    return folder;
+}
+
 int32_t ResourceController::ResourcePathBuilder(int32_t type, int32_t language, char16_t* out) {
-    platform::SharedLock hold(FolderLock);
-    return qx::ResourcePathBuilder(ResourceFolder, type, language, out);
+    char16_t folder[platform::kMaxPathUnits];
+    FolderNow(folder);
+    return qx::ResourcePathBuilder(folder, type, language, out);
+}
+
+void ResourceController::PassPaths(int32_t type, uint32_t languages,
+                                   char16_t (*storage)[platform::kMaxPathUnits],
+                                   PassFiles& files) const {
+    char16_t folder[platform::kMaxPathUnits];
+    FolderNow(folder);
+    ResourcePathsBuilder(folder, type, languages, storage);
+    for (size_t i = 0; i < kLanguageCount; ++i)
+        if (languages & (1u << i)) files.path[i] = storage[i];
 }
 
 int32_t ResourceController::SetResourceInfo(int32_t type, int32_t language) {
     if (!ResourceTypeValidator(type)) return kInvalidCode;
     if (!LanguageCodeValidator(language)) return kInvalidCode;
-    CurrentResourceType.store(type);
+    current_resource_type_.store(type);
     char16_t path[platform::kMaxPathUnits] = {};
     ResourcePathBuilder(type, language, path);
     // An empty path (one that would not fit) opens nothing.
     if (!path[0]) return kNotLoaded;
-    // The file is read before the table is locked: lookups never wait for
-    // another thread's input, only for the table's own update.
+    // The file is read before the table's writers take their turn: lookups
+    // never wait for another thread's input, only for the table's own update.
     platform::ByteBuffer bytes;
     if (!platform::ReadWholeFile(path, bytes)) return kNotLoaded;
-    platform::ExclusiveLock hold(LoadLock);
-    return LoadBytes(bytes.data(), bytes.size(), Table) ? kOk : kNotLoaded;
+    return LoadBytes(bytes.data(), bytes.size(), table_) ? kOk : kNotLoaded;
 }
 
 int32_t ResourceController::GetResource(const char16_t* key, char16_t* buffer, uint32_t count) {
-    return TableLookup(Table, TitleRoomOf(*this), key, buffer, count);
+    return TableLookup(table_, TitleRoomOf(*this), key, buffer, count);
 }
 
 const char16_t* ResourceController::GetResourceByKey(const char16_t* key) {
-    return TableLookupByKey(Table, TitleRoomOf(*this), key, true);
+    return TableLookupByKey(table_, TitleRoomOf(*this), key, true);
 }
 
 const char16_t* ResourceController::GetResourceByKeyEX(const char16_t* key) {
-    return TableLookupByKey(Table, TitleRoomOf(*this), key, false);
+    return TableLookupByKey(table_, TitleRoomOf(*this), key, false);
 }
 
 int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const char16_t* key,
@@ -155,22 +151,33 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
     if (!key || !buffer) return kNullArgument;
     char16_t path[platform::kMaxPathUnits] = {};
     ResourcePathBuilder(type, language, path);
-    platform::ExclusiveLock hold(ProfileLock);
-    return DirectLookup(Profile, path, Table, TitleRoomOf(*this), key, buffer, count);
+    return DirectLookup(profile_, path, table_, TitleRoomOf(*this), key, buffer, count);
 }
 
+// The cache pass first; only when it answers nothing are the folder read
+// and the paths of the languages it lacked built, then handed down.
 const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, const char16_t* key,
                                                       int32_t type) {
-    const TypeFiles files(this, type);
-    return qx::AllLanguageSearch({Cache, Profile, ProfileLock, {&TypeFiles::PathOf, &files}}, text,
-                                 key);
+    qx::AllLanguageSearch search(cache_, text, key);
+    if (!search.answered()) {
+        char16_t storage[kLanguageCount][platform::kMaxPathUnits];
+        PassFiles files;
+        PassPaths(type, search.unread(), storage, files);
+        search.ReadFiles(cache_, profile_, files);
+    }
+    return search.result();
 }
 
 int32_t ResourceController::AllLanguageComparison(const char16_t* text, const char16_t* key,
                                                   int32_t type) {
-    const TypeFiles files(this, type);
-    return qx::AllLanguageComparison({Cache, Profile, ProfileLock, {&TypeFiles::PathOf, &files}},
-                                     text, key);
+    qx::AllLanguageComparison comparison(cache_, text, key);
+    if (!comparison.answered()) {
+        char16_t storage[kLanguageCount][platform::kMaxPathUnits];
+        PassFiles files;
+        PassPaths(type, comparison.unread(), storage, files);
+        comparison.ReadFiles(cache_, profile_, files);
+    }
+    return comparison.result();
 }
 
 }  // namespace qx

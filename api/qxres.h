@@ -157,7 +157,9 @@ QXRES_API int32_t SetResourceInfo(int32_t type, int32_t language);
  *                           (buffer untouched); or the text with its
  *                           terminator does not fit (buffer cleared for count
  *                           characters). A plain value needs count >= length+2:
- *                           the last character of the buffer is never written.
+ *                           the last character of the buffer never holds one
+ *                           of its characters (it is left zero on QXRES_OK,
+ *                           cleared to zero on QXRES_BUFFER_TOO_SMALL).
  * Memory exhausted: QXRES_NULL_ARGUMENT. */
 QXRES_API int32_t GetResource(const qxres_wchar* key, qxres_wchar* buffer, uint32_t count);
 
@@ -186,9 +188,13 @@ QXRES_API const qxres_wchar* GetResourceByKeyEX(const qxres_wchar* key);
  *   QXRES_BUFFER_TOO_SMALL  the type is not valid (nothing written);
  *   QXRES_INVALID_CODE      the language is not 0..9;
  *   QXRES_NULL_ARGUMENT     key or buffer is null;
- *   QXRES_NOT_LOADED        no text could be had (buffer untouched), or a title
- *                           key whose parts the table lacks, whatever count
- *                           (count characters cleared; none for count <= 0);
+ *   QXRES_NOT_LOADED        no text could be had: the file exists but could not
+ *                           be read, or its path would exceed 259 characters
+ *                           (count characters cleared; none for count <= 0),
+ *                           or the key or the value could not be converted
+ *                           (buffer untouched); or a title key whose parts the
+ *                           table lacks, whatever count (count characters
+ *                           cleared; none for count <= 0);
  *   QXRES_BUFFER_TOO_SMALL  the text with its terminator does not fit count
  *                           (count characters cleared; nothing written for a
  *                           count of 0 or less);
@@ -203,7 +209,13 @@ QXRES_API int32_t GetResourceEX(int32_t type, int32_t language, const qxres_wcha
  * ascending order: first those already kept, then the others, and the lowest
  * language with a hit decides within each pass. The EX forms read the files
  * of the given type (not validated); the plain forms use type 1. Keys of more
- * than 256 characters are not usable. */
+ * than 256 characters are not usable. A language whose file exists but cannot
+ * be read, or whose path would exceed 259 characters, is tested as empty and
+ * not kept.
+ * The kept values are shared by all four functions, plain and EX: they are
+ * kept by key and language only, not by type or folder, so an EX call for
+ * another type answers from what an earlier call for type 1 kept, and the
+ * other way round. */
 
 /* Returns the address, inside text, of the first occurrence of the key's value
  * in the first language that occurs in text; null when none does, when text or

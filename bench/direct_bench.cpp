@@ -9,10 +9,10 @@
 #include <memory>
 #include <thread>
 
-#include "alloc_count.h"
 #include "api/controller.h"
 #include "bench_api.h"
 #include "bench_support.h"
+#include "common/heap_hook.h"
 
 #undef QXRES_BUILDING  // the exports below come from the shared library
 #include "api/qxres.h"
@@ -67,7 +67,7 @@ void ReportPerCall(benchmark::State& state, uint64_t allocations_before, uint64_
                    bool with_reads = false) {
     const double n = static_cast<double>(state.iterations());
     state.counters["allocs_per_call"] =
-        static_cast<double>(Heap().allocations - allocations_before) / n;
+        static_cast<double>(qxheap::Heap().allocations - allocations_before) / n;
     if (with_reads) state.counters["file_reads_per_call"] = static_cast<double>(reads) / n;
 }
 
@@ -85,7 +85,7 @@ void Direct_Ours_Unchanged(benchmark::State& state) {
     if (c->GetResourceEX(1, kEnglish, f.wide[0].c_str(), buffer, kBufferUnits) != qx::kOk)
         Fail("GetResourceEX failed on " + f.path);
     const uint64_t reads = c->profile().stats().file_reads;
-    const uint64_t before = Heap().allocations;
+    const uint64_t before = qxheap::Heap().allocations;
     size_t i = 0;
     for (auto _ : state) {
         const int32_t r = c->GetResourceEX(1, kEnglish, f.wide[i].c_str(), buffer, kBufferUnits);
@@ -105,12 +105,12 @@ void Direct_Ours_AfterRewrite(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Rewrite();
-        const uint64_t before = Heap().allocations;
+        const uint64_t before = qxheap::Heap().allocations;
         state.ResumeTiming();
         const int32_t r = c->GetResourceEX(1, kEnglish, f.wide[i].c_str(), buffer, kBufferUnits);
         benchmark::DoNotOptimize(r);
         state.PauseTiming();
-        allocations += Heap().allocations - before;
+        allocations += qxheap::Heap().allocations - before;
         if (++i == f.wide.size()) i = 0;
         state.ResumeTiming();
     }

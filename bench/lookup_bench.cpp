@@ -9,10 +9,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "alloc_count.h"
 #include "api/controller.h"
 #include "bench_api.h"
 #include "bench_support.h"
+#include "common/heap_hook.h"
 #include "platform/large_block.h"
 
 #undef QXRES_BUILDING  // the exports below come from the shared library
@@ -63,13 +63,13 @@ void OverKeys(benchmark::State& state, Call call) {
     std::vector<const char16_t*> keys;
     for (const auto& k : f.keys) keys.push_back(k.c_str());
     size_t i = 0;
-    const uint64_t before = Heap().allocations;
+    const uint64_t before = qxheap::Heap().allocations;
     for (auto _ : state) {
         call(keys[i]);
         if (++i == keys.size()) i = 0;
     }
-    state.counters["allocs_per_call"] =
-        static_cast<double>(Heap().allocations - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
+                                        static_cast<double>(state.iterations());
 }
 
 void Lookup_Ours_GetResource(benchmark::State& state) {
@@ -196,13 +196,13 @@ void OverScaleKeys(benchmark::State& state, const ScaleFixture& f, Call call) {
     std::vector<const char16_t*> keys;
     for (const auto& k : f.keys) keys.push_back(k.c_str());
     size_t i = 0;
-    const uint64_t before = Heap().allocations;
+    const uint64_t before = qxheap::Heap().allocations;
     for (auto _ : state) {
         call(keys[i]);
         if (++i == keys.size()) i = 0;
     }
-    state.counters["allocs_per_call"] =
-        static_cast<double>(Heap().allocations - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
+                                        static_cast<double>(state.iterations());
     state.counters["entries"] = static_cast<double>(f.hetero.size());
 }
 
@@ -246,9 +246,10 @@ void Memory_Ours(benchmark::State& state) {
         c->SetResourceFolderPath(folder.c_str(), qx::platform::kMaxPathUnits);
         // Blocks mapped outside the heap count too.
         const int64_t base =
-            Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
+            qxheap::Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
         c->SetResourceInfo(qx::kTypeLanguage, 1);
-        held = Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse()) - base;
+        held = qxheap::Heap().bytes_in_use +
+               static_cast<int64_t>(qx::platform::MappedBytesInUse()) - base;
         table_bytes = c->table().bytes_held();
     }
     state.counters["heap_bytes"] = static_cast<double>(held);
@@ -261,10 +262,10 @@ void Memory_StdMap(benchmark::State& state) {
     const U16Pairs pairs = PairsInFileOrder(DataPath(kFile20k));
     int64_t held = 0;
     for (auto _ : state) {
-        const int64_t base = Heap().bytes_in_use;
+        const int64_t base = qxheap::Heap().bytes_in_use;
         auto map = std::make_unique<U16Map>();
         for (const auto& p : pairs) map->emplace(p.first, p.second);
-        held = Heap().bytes_in_use - base;
+        held = qxheap::Heap().bytes_in_use - base;
     }
     state.counters["heap_bytes"] = static_cast<double>(held);
     state.counters["utf16_bytes"] = static_cast<double>(ReadBytes(DataPath(kFile20kUtf16)).size());

@@ -7,10 +7,12 @@
 #include <memory>
 #include <thread>
 
-#include "alloc_count.h"
 #include "api/controller.h"
+#include "api/languages.h"
 #include "bench_api.h"
 #include "bench_support.h"
+#include "common/heap_hook.h"
+#include "util/utf.h"
 
 namespace {
 
@@ -20,17 +22,16 @@ constexpr int kBatch = 1000;  // first questions per fresh controller
 const char16_t kEqualsNone[] = u"0000 #### 1111";
 const char16_t kHoldsNone[] =
     u"0123456789 #### 0123456789 #### 0123456789 #### 0123456789 #### 0123456789";
-const char* const kLanguageFiles[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini",
-                                      "QXResChn.ini", "QXResDeu.ini", "QXResRus.ini",
-                                      "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
 
 struct Fixture {
     std::u16string folder = U16(DataPath("lang"));
     std::vector<std::u16string> keys;  // random order
     Fixture() {
-        for (const char* name : kLanguageFiles)
-            if (!SetWriteTimeAgo(DataPath(std::string("lang/") + name), 3600))
-                Fail(std::string("cannot set the time of lang/") + name);
+        for (const qx::Language& l : qx::kLanguageTable) {
+            const std::string name = qx::ToUtf8(l.file_name);
+            if (!SetWriteTimeAgo(DataPath("lang/" + name), 3600))
+                Fail("cannot set the time of lang/" + name);
+        }
         // Setting the time moved the change time, which the profile service
         // trusts only once it is older than its tick: wait that out, or the
         // first seconds would measure re-reads.
@@ -76,14 +77,15 @@ void HotCalls(benchmark::State& state, Call call) {
     qx::ResourceController& c = Hot();
     const std::vector<std::u16string>& keys = Data().keys;
     const uint64_t reads = c.profile().stats().file_reads + c.profile().stats().cache_hits;
-    const uint64_t before = Heap().allocations;
+    const uint64_t before = qxheap::Heap().allocations;
     size_t i = 0;
     for (auto _ : state) {
         call(c, keys[i].c_str());
         if (++i == keys.size()) i = 0;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["allocs_per_call"] = static_cast<double>(Heap().allocations - before) / n;
+    state.counters["allocs_per_call"] =
+        static_cast<double>(qxheap::Heap().allocations - before) / n;
     state.counters["file_lookups_per_call"] =
         static_cast<double>(c.profile().stats().file_reads + c.profile().stats().cache_hits -
                             reads) /
@@ -116,14 +118,14 @@ void ColdBatch(benchmark::State& state, bool files_kept, Call call) {
         state.PauseTiming();
         auto c = FreshController();
         if (files_kept) ReadAllFilesOnce(*c);
-        const uint64_t before = Heap().allocations;
+        const uint64_t before = qxheap::Heap().allocations;
         state.ResumeTiming();
         for (int k = 0; k < kBatch; ++k) {
             call(*c, keys[next].c_str());
             if (++next == keys.size()) next = 0;
         }
         state.PauseTiming();
-        allocations += Heap().allocations - before;
+        allocations += qxheap::Heap().allocations - before;
         c.reset();
         state.ResumeTiming();
     }

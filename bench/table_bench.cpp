@@ -1,6 +1,6 @@
 // The StringTable's own index against tsl::robin_map on the same entries.
 // Both keep keys and values in a qx::Arena laid out alike (each key, its NUL,
-// its value, its NUL), hash with StringTable::Hash, compare text only on a
+// its value, its NUL), hash with qx::KeyHash, compare text only on a
 // stored-hash match, take their large blocks from the same allocator and are
 // sized from the entry count at the same point, so only the index differs.
 // Measured: inserting every entry of the 2,000-, 20,000- and 200,000-entry
@@ -17,9 +17,9 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "alloc_count.h"
 #include "bench_api.h"
 #include "bench_support.h"
+#include "common/heap_hook.h"
 #include "loader/string_table.h"
 #include "platform/large_block.h"
 
@@ -43,7 +43,7 @@ struct LargeBlocks {
 };
 
 struct KeyHash {
-    size_t operator()(WView k) const { return qx::StringTable::Hash(k); }
+    size_t operator()(WView k) const { return qx::KeyHash(k); }
 };
 // As the table's probe: the length, then the units (the stored hash is
 // compared first by robin_map itself).
@@ -77,7 +77,9 @@ size_t ReserveArena(qx::Arena& arena, size_t entries, size_t done, size_t total)
 // StringTable's Add, Find and ReserveFor over robin_map instead of its index.
 class RobinTable {
 public:
-    explicit RobinTable(int load_percent) { map_.max_load_factor(load_percent / 100.0f); }
+    explicit RobinTable(int load_percent) {
+        map_.max_load_factor(static_cast<float>(load_percent) / 100.0f);
+    }
 
     bool Add(WView key, WView value) {
         if (key.empty() || key.size() > qx::StringTable::kMaxUnits ||
@@ -149,7 +151,7 @@ void Fill(Table& t, const U16Pairs& pairs) {
 }
 
 int64_t HeldNow() {
-    return Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
+    return qxheap::Heap().bytes_in_use + static_cast<int64_t>(qx::platform::MappedBytesInUse());
 }
 
 // One file's entries, the keys to ask, and the tables built once for lookups.
@@ -270,8 +272,6 @@ void Table_FindAll_RobinLocked(benchmark::State& state) {
     FindKeys(state, locked, d.all);
 }
 
-}  // namespace
-
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int64_t n : {2000, 20000, 200000}) b->Arg(n);
 }
@@ -280,6 +280,8 @@ void SizesAndLoads(benchmark::internal::Benchmark* b) {
     for (int64_t load : {50, 70})
         for (int64_t n : {2000, 20000, 200000}) b->Args({n, load});
 }
+
+}  // namespace
 
 BENCHMARK(Table_Insert_Ours)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Table_Insert_Robin)->Apply(SizesAndLoads)->Unit(benchmark::kMicrosecond);

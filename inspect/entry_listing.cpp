@@ -6,15 +6,16 @@ namespace qx {
 
 namespace {
 
-// Finds the U+001A that DecodeText stops at, in the undecoded bytes, and
-// whether anything but blanks and line ends follows it.
+// Finds the U+001A at which the loader's text ends (the decoders stop there),
+// in the undecoded bytes, and whether anything but blanks and line ends
+// follows it.
 bool TextAfterEnd(const char* bytes, size_t size, Encoding enc, bool& found) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     const size_t step = enc == Encoding::kUtf8 ? 1 : 2;
     size_t at = 0;
     found = false;
     for (; at + step <= size; at += step) {
-        const unsigned c = step == 1 ? b[at] : b[at] | (b[at + 1] << 8);
+        const unsigned c = step == 1 ? b[at] : b[at] | (unsigned{b[at + 1]} << 8);
         if (c == 0x1A) {
             found = true;
             break;
@@ -22,7 +23,7 @@ bool TextAfterEnd(const char* bytes, size_t size, Encoding enc, bool& found) {
     }
     if (!found) return false;
     for (at += step; at + step <= size; at += step) {
-        const unsigned c = step == 1 ? b[at] : b[at] | (b[at + 1] << 8);
+        const unsigned c = step == 1 ? b[at] : b[at] | (unsigned{b[at + 1]} << 8);
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != 0 && c != 0x1A) return true;
     }
     return false;

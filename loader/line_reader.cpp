@@ -1,6 +1,6 @@
 #include "loader/line_reader.h"
 
-#include "loader/unit_scan.h"
+#include "util/scan.h"
 
 namespace qx {
 
@@ -12,7 +12,7 @@ bool LineReader::Next(char16_t*& line, size_t& len) {
     // U+0000 before that. Both are units below LF's successor.
     size_t n = max, cut = max;
     for (size_t at = 0; at < max;) {
-        at += FindLowUnit(p_ + at, max - at);
+        at += FindUnitAtMost(p_ + at, max - at, u'\n');
         if (at == max) break;
         if (p_[at] == u'\n') {
             n = at + 1;

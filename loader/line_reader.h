@@ -2,9 +2,9 @@
 #pragma once
 #include <cstddef>
 
-namespace qx {
+#include "loader/line_rules.h"
 
-constexpr size_t kMaxReadUnits = 2047;  // one read: up to and including LF
+namespace qx {
 
 // Hands out the text in pieces that end just after an LF or after
 // kMaxReadUnits units; each piece ends at its first U+0000.

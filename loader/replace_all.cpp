@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "loader/unit_scan.h"
+#include "util/scan.h"
 
 namespace qx {
 

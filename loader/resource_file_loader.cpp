@@ -10,10 +10,13 @@ namespace qx {
 bool LoadBytes(const char* bytes, size_t size, StringTable& table, LoadObserver* observer) {
     BlockDecoder blocks;
     if (!blocks.Start(bytes, size)) return false;
-    // UTF-8 goes from its bytes to the table directly; an observer is told
-    // of each block and read, which only the block loop has.
-    if (!observer && blocks.encoding() == Encoding::kUtf8) {
-        LoadUtf8Text(blocks.text_begin(), blocks.text_end(), table);
+    StringTable::Writer turn(table);
+    // UTF-8 goes from its bytes to the table directly, observed or not.
+    if (blocks.encoding() == Encoding::kUtf8) {
+        if (observer)
+            LoadUtf8Text(blocks.text_begin(), blocks.text_end(), table, *observer);
+        else
+            LoadUtf8Text(blocks.text_begin(), blocks.text_end(), table);
         return true;
     }
     // An empty table is sized for the whole file once the first block shows

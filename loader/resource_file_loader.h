@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "loader/load_observer.h"
 #include "loader/string_table.h"
 #include "loader/text_decoder.h"
 #include "util/result_codes.h"
 
 namespace qx {
 
-// The loader's results. Only kLoadOk and kLoadCannotOpen reach a host, as
-// QXRES_OK and QXRES_NOT_LOADED; the controller never passes a null path.
+// The loader's results. The controller reads a file itself before it locks
+// anything, then hands its bytes to LoadBytes; ResourceFileLoader, the design's
+// whole step from a path, serves the tests and tools.
 constexpr int32_t kLoadOk = kOk;
 constexpr int32_t kLoadCannotOpen = kNotLoaded;
 constexpr int32_t kLoadNullPath = 87;  // the system's "invalid parameter"
@@ -23,25 +25,11 @@ constexpr int32_t kLoadNullPath = 87;  // the system's "invalid parameter"
 // (FE FF); the table is then unchanged.
 int32_t ResourceFileLoader(StringTable& table, const char16_t* path);
 
-// Told of each step of the load loop, for tools that explain a file. The
-// library itself loads with none.
-class LoadObserver {
-public:
-    // The next block of decoded text, before any read changes it in place;
-    // the blocks, one after the other, make the whole text.
-    virtual void Text(const char16_t* text, size_t units) = 0;
-    // One read: `offset` units into the whole text, `len` units that the
-    // loader looks at; `entry` is what it made of them, null for a line that
-    // adds nothing.
-    virtual void Read(size_t offset, size_t len, const StringTable::Entry* entry) = 0;
-
-protected:
-    ~LoadObserver() = default;
-};
-
 // The loop of ResourceFileLoader over a file's bytes already read: each read
-// of the decoded text made an entry and added to `table`. False, with the
-// table unchanged, for a refused encoding (FE FF).
+// of the decoded text made an entry and added to `table`, in the table
+// writers' turn, which it takes. False, with the table unchanged, for a
+// refused encoding (FE FF). `observer` is told of every read, UTF-8 fast path
+// included.
 bool LoadBytes(const char* bytes, size_t size, StringTable& table,
                LoadObserver* observer = nullptr);
 

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "loader/escape_table.h"
+#include "loader/line_rules.h"
 #include "loader/replace_all.h"
-#include "loader/unit_scan.h"
+#include "util/scan.h"
 
 namespace qx {
 
@@ -16,37 +17,38 @@ const char16_t* Find(const char16_t* p, size_t n, char16_t c) {
 
 }  // namespace
 
-bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out) {
-    // An entry line has an "=" with at least one character before it.
-    const char16_t* eq = Find(line, len, u'=');
-    if (!eq || eq == line) return false;
+void ReplaceEscapes(char16_t* line, size_t& len) {
+    // One pass per row over the whole line, key part included. A row can only
+    // match where its letter follows a backslash in the line as read, except
+    // "?", which the backslash row can make; rows that cannot match are
+    // skipped.
+    const char16_t* bs = Find(line, len, u'\\');
+    if (!bs) return;
+    uint32_t rows = 0;
+    for (const char16_t* p = bs; p + 1 < line + len; ++p) {
+        if (*p != u'\\') continue;
+        for (size_t r = 0; r < kEscapeRows; ++r)
+            if (p[1] == kEscapeTable[r].after_backslash) rows |= 1u << r;
+    }
+    if (rows & (1u << kBackslashRow)) rows |= 1u << kQuestionRow;
+    for (size_t r = 0; r < kEscapeRows; ++r) {
+        if (!(rows & (1u << r))) continue;
+        const char16_t pattern[2] = {u'\\', kEscapeTable[r].after_backslash};
+        ReplaceAll(line, len, WView(pattern, 2), WView(&kEscapeTable[r].replacement, 1));
+    }
+}
 
-    // The one space just before the first "=" is not part of the key.
-    size_t at = static_cast<size_t>(eq - line);
-    if (line[at - 1] == u' ') {
+bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out) {
+    const char16_t* eq = Find(line, len, u'=');
+    if (!IsEntryLine<char16_t>(line, eq)) return false;
+
+    if (DropsSpaceBeforeEquals(eq)) {
+        const size_t at = static_cast<size_t>(eq - line);
         std::memmove(line + 1, line, (at - 1) * sizeof(char16_t));
         ++line;
         --len;
     }
-
-    // Escapes, one pass per row over the whole line, key part included. A
-    // row can only match where its letter follows a backslash in the line as
-    // read, except "?", which the backslash row can make; rows that cannot
-    // match are skipped.
-    if (const char16_t* bs = Find(line, len, u'\\')) {
-        uint32_t rows = 0;
-        for (const char16_t* p = bs; p + 1 < line + len; ++p) {
-            if (*p != u'\\') continue;
-            for (size_t r = 0; r < kEscapeRows; ++r)
-                if (p[1] == kEscapeTable[r].after_backslash) rows |= 1u << r;
-        }
-        if (rows & (1u << kBackslashRow)) rows |= 1u << kQuestionRow;
-        for (size_t r = 0; r < kEscapeRows; ++r) {
-            if (!(rows & (1u << r))) continue;
-            const char16_t pattern[2] = {u'\\', kEscapeTable[r].after_backslash};
-            ReplaceAll(line, len, WView(pattern, 2), WView(&kEscapeTable[r].replacement, 1));
-        }
-    }
+    ReplaceEscapes(line, len);
 
     // Leading "=" (only after a line began with " =") are passed over; the key
     // runs to the next "=", the value is everything after it.

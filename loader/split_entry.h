@@ -13,12 +13,17 @@ namespace qx {
 // "=" first, or an empty key). The views point into `line`.
 bool SplitEntry(char16_t* line, size_t len, StringTable::Entry& out);
 
+// The escapes of escape_table.h replaced in the `len` units at `line`, row
+// by row in the table's order; `len` is updated.
+void ReplaceEscapes(char16_t* line, size_t& len);
+
 // The reads of decoded text, each made into an entry where it is one and
 // added to `table`: the loader's loop over a block of text. `each(offset,
 // len, entry)` is told of every read (offset in units into `text`; entry null
 // for a read that adds nothing).
 template <class Each>
-void AddReads(char16_t* text, size_t units, StringTable& table, Each each) {
+void AddReads(char16_t* text, size_t units, StringTable& table, Each each)
+    QXRES_REQUIRES(table.writers()) {
     LineReader reader(text, text + units);
     char16_t* line;
     size_t len;

@@ -3,12 +3,10 @@
 #include <memory>
 
 #include "loader/line_reader.h"
+#include "loader/line_rules.h"
 #include "loader/split_entry.h"
+#include "util/scan.h"
 #include "util/utf.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qx {
 
@@ -23,37 +21,31 @@ struct LineShape {
     bool ascii_key;   // no byte of 0x80 or more before `eq` (when there is one)
 };
 
-// One pass over the line, sixteen bytes at a time where the machine has SSE2.
-LineShape ScanLine(const char* p, const char* end) {
-    const char* eq = nullptr;
-    unsigned backslashes = 0, nuls = 0;
-    unsigned high = 0;  // bytes of 0x80 or more seen before the first "="
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto at_lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        const auto at_eq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, equals)));
-        const auto at_bs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
-        const auto at_nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        // Only the bytes up to the LF belong to this line.
-        const unsigned mine = at_lf ? (at_lf & (0u - at_lf)) - 1 : 0xFFFFu;
-        if (!eq) {
-            const unsigned eqs = at_eq & mine;
-            const unsigned before = eqs ? (eqs & (0u - eqs)) - 1 : mine;
-            high |= static_cast<unsigned>(_mm_movemask_epi8(v)) & before;
-            if (eqs) eq = p + __builtin_ctz(eqs);
-        }
-        backslashes |= at_bs & mine;
-        nuls |= at_nul & mine;
-        if (at_lf)
-            return {p + __builtin_ctz(at_lf) + 1, eq, backslashes != 0, nuls != 0, high == 0};
-        p += 16;
-    }
+// One pass over the line, sixteen bytes at a time. Kept inline in the line
+// loop: its shape then stays in registers.
+#if defined(__GNUC__)
+__attribute__((always_inline))
 #endif
+inline LineShape
+ScanLine(const char* p, const char* end) {
+    const char* eq = nullptr;
+    uint32_t backslashes = 0, nuls = 0;
+    uint32_t high = 0;  // bytes of 0x80 or more seen before the first "="
+    while (end - p >= static_cast<ptrdiff_t>(Bytes16::kSize)) {
+        const Bytes16 v(p);
+        const uint32_t at_lf = v.Equal('\n');
+        // Only the bytes up to the LF belong to this line.
+        const uint32_t mine = BitsBeforeLowest(at_lf, Bytes16::kAll);
+        if (!eq) {
+            const uint32_t eqs = v.Equal('=') & mine;
+            high |= v.High() & BitsBeforeLowest(eqs, mine);
+            if (eqs) eq = p + LowestBit(eqs);
+        }
+        backslashes |= v.Equal('\\') & mine;
+        nuls |= v.Equal(0) & mine;
+        if (at_lf) return {p + LowestBit(at_lf) + 1, eq, backslashes != 0, nuls != 0, high == 0};
+        p += Bytes16::kSize;
+    }
     for (; p < end; ++p) {
         const char c = *p;
         if (c == '\n') return {p + 1, eq, backslashes != 0, nuls != 0, high == 0};
@@ -70,14 +62,61 @@ LineShape ScanLine(const char* p, const char* end) {
     return {end, eq, backslashes != 0, nuls != 0, high == 0};
 }
 
-// An entry line whose bytes settle it: the key before the first "=" (less
-// one space just before it), the value after it, CR LF read as LF.
-void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table) {
-    const bool space = shape.eq[-1] == ' ';
+// What the observer of a load is told on this path: each line decoded as
+// the block loop decodes its text, before anything changes it, then each read
+// of it. NoNotes, what the library loads with, costs nothing.
+struct NoNotes {
+    size_t Line(const char*, size_t) { return 0; }
+    void Read(size_t, size_t, const StringTable::Entry*) {}
+    void WholeLine(const StringTable::Entry*) {}
+};
+
+class ObserverNotes {
+public:
+    explicit ObserverNotes(LoadObserver& observer) : observer_(observer) {}
+    // Tells the observer of the line's text; gives its units.
+    size_t Line(const char* line, size_t bytes) {
+        if (bytes > cap_) {
+            cap_ = bytes;
+            text_.reset(new char16_t[cap_]);
+        }
+        units_ = Utf8TextToUtf16(line, bytes, text_.get());
+        observer_.Text(text_.get(), units_);
+        at_ = done_;
+        done_ += units_;
+        return units_;
+    }
+    // A read of the line, `offset` units into it.
+    void Read(size_t offset, size_t len, const StringTable::Entry* entry) {
+        observer_.Read(at_ + offset, len, entry);
+    }
+    // A line of one read: the loader looks at it up to its first NUL.
+    void WholeLine(const StringTable::Entry* entry) {
+        size_t len = 0;
+        while (len < units_ && text_[len]) ++len;
+        Read(0, len, entry);
+    }
+
+private:
+    LoadObserver& observer_;
+    std::unique_ptr<char16_t[]> text_;
+    size_t cap_ = 0;
+    size_t units_ = 0;  // of the last line
+    size_t at_ = 0;     // where the last line starts in the whole text
+    size_t done_ = 0;
+};
+
+// An entry line whose bytes settle it (no escape, no NUL, one read): the key
+// before the first "=" less the space the rule drops, the value after it,
+// CR LF read as LF.
+template <class Notes>
+void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table, Notes& notes)
+    QXRES_REQUIRES(table.writers()) {
+    const bool space = DropsSpaceBeforeEquals(shape.eq);
     const char* key_end = space ? shape.eq - 1 : shape.eq;
     const char* value = shape.eq + 1;
     const char* value_end = shape.end;
-    const bool crlf = value_end - value >= 2 && value_end[-1] == '\n' && value_end[-2] == '\r';
+    const bool crlf = EndsWithCrLf(value, value_end);
     if (crlf) value_end -= 2;
     const auto key_bytes = static_cast<size_t>(key_end - line);
     const auto bytes = static_cast<size_t>(value_end - line);
@@ -95,32 +134,44 @@ void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table)
         value_len = Utf8ToUtf16(value, value_bytes, room + key_len + 1, value_bytes);
     }
     if (crlf) room[key_len + 1 + value_len++] = u'\n';
+    const StringTable::Entry e{WView(room, key_len), WView(room + key_len + 1, value_len)};
+    // Told before the entry is added: a key the table holds leaves the room untaken.
+    notes.WholeLine(&e);
     table.AddWritten(room, key_len, value_len);
 }
 
-// A line of one read without a NUL but with a backslash: decoded whole into
-// its place in the table, then split (escapes replaced) there.
-void AddLineInPlace(const char* line, size_t bytes, StringTable& table) {
+// A line of one read without a NUL but with an escape, or one that the space
+// rule opens: decoded whole into its place in the table, then split (escapes
+// replaced) there.
+template <class Notes>
+void AddLineInPlace(const char* line, size_t bytes, StringTable& table, Notes& notes)
+    QXRES_REQUIRES(table.writers()) {
     // Two more units: the NULs of a key that takes the whole line.
     char16_t* room = table.EntryRoom(bytes + 2);
     const size_t units = Utf8TextToUtf16(line, bytes, room);
     StringTable::Entry e;
-    if (!SplitEntry(room, units, e)) return;
+    const bool is_entry = SplitEntry(room, units, e);
+    notes.WholeLine(is_entry ? &e : nullptr);
+    if (!is_entry) return;
     // The value, when there is one, starts just after the "=" that ends the key.
     table.AddWritten(const_cast<char16_t*>(e.key.data()), e.key.size(), e.value.size());
 }
 
-// Any other line: decoded whole, then read and split by the block loop's own
-// reads.
+// Any other line (a NUL in it, or longer than one read): decoded whole, then
+// read and split by the block loop's own reads.
 class GeneralLines {
 public:
-    void Load(const char* line, size_t bytes, StringTable& table) {
+    template <class Notes>
+    void Load(const char* line, size_t bytes, StringTable& table, Notes& notes)
+        QXRES_REQUIRES(table.writers()) {
         if (bytes > cap_) {
             cap_ = bytes;
             buf_.reset(new char16_t[cap_]);
         }
         const size_t units = Utf8TextToUtf16(line, bytes, buf_.get());
-        AddReads(buf_.get(), units, table, [](size_t, size_t, const StringTable::Entry*) {});
+        AddReads(buf_.get(), units, table, [&](size_t at, size_t len, const StringTable::Entry* e) {
+            notes.Read(at, len, e);
+        });
     }
 
 private:
@@ -132,27 +183,30 @@ private:
 // block loop does after its first block.
 constexpr size_t kSizingBytes = 32 * 1024;
 
-}  // namespace
-
-void LoadUtf8Text(const char* begin, const char* end, StringTable& table) {
+template <class Notes>
+void LoadLines(const char* begin, const char* end, StringTable& table, Notes& notes)
+    QXRES_REQUIRES(table.writers()) {
     GeneralLines general;
     bool sized = table.size() != 0;
     for (const char* p = begin; p < end;) {
         const LineShape shape = ScanLine(p, end);
         const auto bytes = static_cast<size_t>(shape.end - p);
+        notes.Line(p, bytes);
         // A line of at most kMaxReadUnits bytes is one read: it has no more units.
         const bool one_read = bytes <= kMaxReadUnits;
-        const bool space_opens = shape.eq == p + 1 && *p == ' ';
-        if (!shape.eq || shape.eq == p) {
+        if (!IsEntryLine(p, shape.eq)) {
             // No entry (escapes make no "="), unless the line is longer than
             // one read: a later read may make one.
-            if (!one_read) general.Load(p, bytes, table);
-        } else if (!shape.backslash && !shape.nul && one_read && !space_opens) {
-            AddPlainEntry(p, shape, table);
+            if (one_read)
+                notes.WholeLine(nullptr);
+            else
+                general.Load(p, bytes, table, notes);
+        } else if (!shape.backslash && !shape.nul && one_read && !SpaceOpens(p, shape.eq)) {
+            AddPlainEntry(p, shape, table, notes);
         } else if (one_read && !shape.nul) {
-            AddLineInPlace(p, bytes, table);
+            AddLineInPlace(p, bytes, table, notes);
         } else {
-            general.Load(p, bytes, table);
+            general.Load(p, bytes, table, notes);
         }
         p = shape.end;
         if (!sized && static_cast<size_t>(p - begin) >= kSizingBytes) {
@@ -160,6 +214,18 @@ void LoadUtf8Text(const char* begin, const char* end, StringTable& table) {
             sized = true;
         }
     }
+}
+
+}  // namespace
+
+void LoadUtf8Text(const char* begin, const char* end, StringTable& table) {
+    NoNotes none;
+    LoadLines(begin, end, table, none);
+}
+
+void LoadUtf8Text(const char* begin, const char* end, StringTable& table, LoadObserver& observer) {
+    ObserverNotes notes(observer);
+    LoadLines(begin, end, table, notes);
 }
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 // Title keys: a key holding "TITLE" is answered with PRODUCT_NAME's value
-// followed by its own, composed into one buffer that the lookups share.
+// followed by its own, composed into the calling thread's own title buffer
+// (TitleRoom), which every lookup of that thread reuses.
 #pragma once
 #include <cstddef>
 

@@ -9,110 +9,75 @@ namespace qx {
 
 namespace {
 constexpr size_t kLargestChunk = 4 * 1024 * 1024;
+constexpr size_t kAlign = 8;  // a block starts on a word: the unit sets are read as words
 }  // namespace
+
+AllLanguageCache::AllLanguageCache(int32_t languages)
+    : languages_(std::clamp(languages, int32_t{1}, kMaxLanguages)) {}
 
 void AllLanguageCache::Read::Set(int32_t language, WView value) {
     if (Has(language)) return;
-    // One allocation for all nine, as long as they are of a length.
-    if (all_.empty()) all_.reserve(kLanguages * (value.size() + 1) + 16);
-    slots_[language - 1] = {static_cast<uint32_t>(all_.size()),
-                            static_cast<uint32_t>(value.size())};
+    // One allocation for all of them, as long as they are of a length.
+    if (all_.empty()) all_.reserve(kMaxLanguages / 2 * (value.size() + 1) + 16);
+    places_[Layout::Index(language)] = {static_cast<uint32_t>(all_.size()),
+                                        static_cast<uint32_t>(value.size())};
     all_.append(value).push_back(u'\0');
-    present_ |= static_cast<uint16_t>(1u << (language - 1));
+    present_ = static_cast<LanguageSet>(present_ | Bit(language));
 }
 
-AllLanguageCache::~AllLanguageCache() {
-    delete index_.load(std::memory_order_relaxed);
-}
+const AllLanguageCache::Values* AllLanguageCache::Publish(WView key, uint32_t hash,
+                                                          const Read& read) {
+    platform::ExclusiveLock turn(writers_);
+    const HashIndex::Found found = index_.Find(key, hash);
+    const Values* before =
+        found.slot ? Values::Of(found.key, static_cast<size_t>(languages_)) : nullptr;
+    // Nothing new: nothing to publish (so a key gains a block only with a language).
+    const LanguageSet had = before ? before->present() : 0;
+    if ((read.present() & ~had & all()) == 0) return before;
 
-void AllLanguageCache::Prefetch(uint32_t hash) const {
-    const Index* index = index_.load(std::memory_order_acquire);
-    if (index) __builtin_prefetch(&index->slots[hash & (index->capacity - 1)]);
-}
+    // Each language's value from the block before, else from the read.
+    auto value_of = [&](int32_t lang) {
+        return before && before->Has(lang) ? before->Get(lang) : read.Get(lang);
+    };
+    const LanguageSet present = static_cast<LanguageSet>((had | read.present()) & all());
+    const Layout layout{key.size(), static_cast<size_t>(languages_)};
+    size_t bytes = layout.values();
+    for (int32_t lang = 1; lang <= languages_; ++lang)
+        if (present & Bit(lang)) bytes += (value_of(lang).size() + 1) * sizeof(char16_t);
 
-// Every key placed again by its stored hash; the new index is complete
-// before readers can see it.
-void AllLanguageCache::Rehash(size_t capacity) {
-    auto fresh = std::make_unique<Index>();
-    fresh->capacity = capacity;
-    fresh->slots.reset(new IndexSlot[capacity]);
-    for (size_t i = 0; i < capacity; ++i) {
-        fresh->slots[i].values.store(nullptr, std::memory_order_relaxed);
-        fresh->slots[i].hash = 0;
-    }
-    Index* old = index_.load(std::memory_order_relaxed);
-    const size_t mask = capacity - 1;
-    for (size_t n = 0; old && n < old->capacity; ++n) {
-        const Values* v = old->slots[n].values.load(std::memory_order_relaxed);
-        if (!v) continue;
-        size_t i = old->slots[n].hash & mask;
-        while (fresh->slots[i].values.load(std::memory_order_relaxed)) i = (i + 1) & mask;
-        fresh->slots[i].hash = old->slots[n].hash;
-        fresh->slots[i].values.store(v, std::memory_order_relaxed);
-    }
-    fresh->replaced.reset(old);
-    index_.store(fresh.release(), std::memory_order_release);
-}
-
-void AllLanguageCache::Publish(WView key, const Read& read) {
-    const uint32_t hash = StringTable::Hash(key);
-    IndexSlot* slot = Probe(index_.load(std::memory_order_relaxed), key, hash, [] {});
-    const Values* before = slot ? slot->values.load(std::memory_order_relaxed) : nullptr;
-    // Nothing new: nothing to publish (so a key never has more than nine blocks).
-    const uint16_t had = before ? before->present() : 0;
-    if ((read.present() & ~had) == 0) return;
-
-    // The block: the key, the values' unit sets, then each language's value,
-    // from before or read.
-    const size_t values_at = Values::SetsAt(key.size()) + 4 * kLanguages;
-    size_t units = values_at;
-    for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang) {
-        if (before && before->Has(lang))
-            units += before->Get(lang).size() + 1;
-        else if (read.Has(lang))
-            units += read.Get(lang).size() + 1;
-    }
     // Chunks grow with the cache, to a size the system backs with large pages.
     blocks_.ReserveNext(std::min(blocks_.bytes_held(), kLargestChunk));
-    constexpr size_t kAlign = 8;  // the unit sets are read as 64-bit words
-    static_assert(sizeof(Values) % kAlign == 0 && alignof(Values) <= kAlign, "block layout");
-    char16_t* room = blocks_.Units(sizeof(Values) / sizeof(char16_t) + units + kAlign / 2);
+    char16_t* room = blocks_.Units((bytes + kAlign) / sizeof(char16_t));
     const uintptr_t at_byte = reinterpret_cast<uintptr_t>(room);
-    const uintptr_t aligned = (at_byte + kAlign - 1) & ~uintptr_t{kAlign - 1};
-    Values* block = new (reinterpret_cast<void*>(aligned)) Values();
-    auto* out = const_cast<char16_t*>(block->units());
-    std::memset(out, 0, values_at * sizeof(char16_t));
-    size_t at = 0;
-    auto put = [&](WView text) {
-        std::memcpy(out + at, text.data(), text.size() * sizeof(char16_t));
-        out[at + text.size()] = 0;
-        at += text.size() + 1;
-    };
-    block->key_len_ = static_cast<uint32_t>(key.size());
-    put(key);
-    at = values_at;
-    for (int32_t lang = kFirstLanguage; lang <= kLastLanguage; ++lang) {
-        const bool old = before && before->Has(lang);
-        if (!old && !read.Has(lang)) continue;
-        const WView v = old ? before->Get(lang) : read.Get(lang);
-        block->slots_[lang - 1] = {static_cast<uint32_t>(at), static_cast<uint32_t>(v.size())};
+    auto* block = reinterpret_cast<unsigned char*>((at_byte + kAlign - 1) & ~uintptr_t{kAlign - 1});
+    std::memset(block, 0, layout.values());
+    Values* head = new (block) Values();
+    head->key_len_ = static_cast<uint32_t>(key.size());
+    head->present_ = present;
+    head->languages_ = static_cast<uint16_t>(languages_);
+    auto* units = reinterpret_cast<char16_t*>(block);
+    std::memcpy(units + layout.key() / sizeof(char16_t), key.data(), key.size() * sizeof(char16_t));
+    size_t at = layout.values() / sizeof(char16_t);
+    for (int32_t lang = 1; lang <= languages_; ++lang) {
+        if (!(present & Bit(lang))) continue;
+        const WView v = value_of(lang);
+        const Place place{static_cast<uint32_t>(at), static_cast<uint32_t>(v.size())};
+        std::memcpy(block + layout.place(lang), &place, sizeof place);
         const uint64_t set = UnitSet(v);
-        std::memcpy(out + Values::SetsAt(key.size()) + 4 * (lang - 1), &set, sizeof set);
-        put(v);
-        block->present_ |= static_cast<uint16_t>(1u << (lang - 1));
+        std::memcpy(block + layout.set(lang), &set, sizeof set);
+        std::memcpy(units + at, v.data(), v.size() * sizeof(char16_t));
+        units[at + v.size()] = 0;
+        at += v.size() + 1;
     }
 
-    if (!before) {
-        // A new key: at most 70 % of the slots in use, as in the StringTable.
-        const Index* index = index_.load(std::memory_order_relaxed);
-        const size_t capacity = index ? index->capacity : 0;
-        const size_t keys = keys_.load(std::memory_order_relaxed);
-        if ((keys + 1) * 10 > capacity * 7) Rehash(capacity ? capacity * 2 : 16);
-        slot = Probe(index_.load(std::memory_order_relaxed), key, hash, [] {});
-        slot->hash = hash;
-        keys_.store(keys + 1, std::memory_order_relaxed);
+    const char16_t* stored_key = head->key_units();
+    if (found.slot) {
+        HashIndex::Repoint(found.slot, stored_key);
+    } else {
+        HashIndex::Slot* free = index_.Place(key, hash);
+        index_.Publish(free, hash, key.size(), 0, stored_key);
     }
-    slot->values.store(block, std::memory_order_release);
+    return before;
 }
 
 }  // namespace qx

@@ -1,85 +1,149 @@
 // The AllLanguageCache: for each resource key ever asked for, the value of
-// each language read so far, so that one search finds all nine values of a
-// key.
+// each language read so far, so that one search finds all of a key's values.
+// Keyed by the key and the language alone: what one call keeps answers every
+// later call for that key and language, whatever type or folder it names.
 //
-// Readers never lock. A key's values are one immutable block (the key, then
-// each value, NUL-terminated) published whole: a pass that reads more
-// languages publishes a new block that holds the old one's values and its
-// own (release), and the old block stays readable until the cache dies (a
-// key is read at most nine times, so at most nine blocks). The index is
-// published as the StringTable's is; its slots hold the key's hash, so a
-// probe touches a block only on a hash match. Writers must take turns (the
-// caller's lock).
+// Readers never lock. A key's values are one immutable block (Values: the
+// key, then each value, NUL-terminated) published whole: a pass that reads
+// more languages publishes a new block that holds the old one's values and
+// its own, and the old block stays readable until the cache dies (a key gains
+// languages at most once per language, so it has at most that many blocks).
+// The blocks are found through the append-only index of blocks/, whose slots
+// point at each block's key. Writers take turns under the cache's own lock,
+// which Publish takes.
 #pragma once
 #include <array>
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <vector>
+#include <string>
 
-#include "loader/string_table.h"
+#include "blocks/arena.h"
+#include "blocks/hash_index.h"
+#include "blocks/key_hash.h"
+#include "platform/threads.h"
+#include "util/scan.h"
 #include "util/wide.h"
 
 namespace qx {
 
-// The nine languages a key has a value in, numbered as the exports number them.
-constexpr int32_t kFirstLanguage = 1;
-constexpr int32_t kLastLanguage = 9;
-constexpr size_t kLanguages = kLastLanguage - kFirstLanguage + 1;
-
 class AllLanguageCache {
-    struct Slot {
+public:
+    // The languages are numbered from 1, as the exports number them; the
+    // cache's owner says how many there are. Bit language - 1 of a mask
+    // stands for each.
+    static constexpr int32_t kMaxLanguages = 16;
+    using LanguageSet = uint16_t;
+
+    // Where one value lies in a block or a read: units from its start.
+    struct Place {
         uint32_t at, len;
     };
 
-public:
+    // How a key's block is laid out, the one description of it: a head, one
+    // Place per language, the key and its NUL (padded to 8 bytes), one unit
+    // set per language (8 bytes each, read as words), then the values, each
+    // NUL-terminated. Offsets in bytes from the block's start. What a probe
+    // reads first (the head, the places, the key) sits together at the start.
+    struct Layout {
+        size_t key_len;
+        size_t languages;
+        static constexpr size_t kHead = 8;
+        static constexpr size_t places() { return kHead; }
+        static size_t place(int32_t language) { return places() + sizeof(Place) * Index(language); }
+        size_t key() const { return places() + sizeof(Place) * languages; }
+        size_t sets() const { return key() + ((key_len + 1) * sizeof(char16_t) + 7) / 8 * 8; }
+        size_t set(int32_t language) const { return sets() + 8 * Index(language); }
+        size_t values() const { return sets() + 8 * languages; }
+        static size_t Index(int32_t language) { return static_cast<size_t>(language - 1); }
+    };
+
     // Values one pass read, before they are published.
     class Read {
     public:
-        bool Has(int32_t language) const { return present_ & (1u << (language - 1)); }
-        uint16_t present() const { return present_; }
+        bool Has(int32_t language) const { return present_ & Bit(language); }
+        LanguageSet present() const { return present_; }
         WView Get(int32_t language) const {
-            const Slot& s = slots_[language - 1];
-            return WView(all_.data() + s.at, s.len);
+            const Place& p = places_[Layout::Index(language)];
+            return WView(all_.data() + p.at, p.len);
         }
         // Keeps a value once; a language already read keeps its value.
         void Set(int32_t language, WView value);
 
     private:
         std::u16string all_;
-        std::array<Slot, kLanguages> slots_{};
-        uint16_t present_ = 0;
+        std::array<Place, kMaxLanguages> places_{};
+        LanguageSet present_ = 0;
     };
 
     // A key's published values: never changed once readers can see them.
     class Values {
     public:
-        bool Has(int32_t language) const { return present_ & (1u << (language - 1)); }
-        uint16_t present() const { return present_; }  // bit language - 1: read
-        // The value read for `language` (NUL-terminated); only when Has().
-        WView Get(int32_t language) const {
-            const Slot& s = slots_[language - 1];
-            return WView(units() + s.at, s.len);
+        // Where one block's unit sets, places and values are, found once for
+        // all the languages a pass tests.
+        class Parts {
+        public:
+            // Which units the value of `language` holds, as UnitSet folds them.
+            uint64_t Units(int32_t language) const {
+                uint64_t set;
+                std::memcpy(&set, sets_ + 8 * Layout::Index(language), sizeof set);
+                return set;
+            }
+            // The value read for `language` (NUL-terminated); only when Has().
+            WView Get(int32_t language) const {
+                Place p;
+                std::memcpy(&p, places_ + sizeof(Place) * Layout::Index(language), sizeof p);
+                return WView(units_ + p.at, p.len);
+            }
+
+        private:
+            friend class Values;
+            const unsigned char* sets_;
+            const unsigned char* places_;
+            const char16_t* units_;
+        };
+
+        bool Has(int32_t language) const { return present_ & Bit(language); }
+        LanguageSet present() const { return present_; }  // bit language - 1: read
+        WView Get(int32_t language) const { return parts().Get(language); }
+        uint64_t Units(int32_t language) const { return parts().Units(language); }
+        WView key() const { return WView(key_units(), key_len_); }
+        Layout layout() const { return {key_len_, languages_}; }
+        Parts parts() const {
+            const Layout l = layout();
+            Parts p;
+            p.sets_ = Bytes() + l.sets();
+            p.places_ = Bytes() + l.places();
+            p.units_ = reinterpret_cast<const char16_t*>(Bytes());
+            return p;
         }
-        WView key() const { return WView(units(), key_len_); }
-        // Which units the value of `language` holds, as UnitSet folds them.
-        uint64_t Units(int32_t language) const {
-            uint64_t set;
-            std::memcpy(&set, units() + SetsAt(key_len_) + 4 * (language - 1), sizeof set);
-            return set;
+        // The block whose key is at `key` (what the index points at), in a
+        // cache of `languages` languages.
+        static const Values* Of(const char16_t* key, size_t languages) {
+            return reinterpret_cast<const Values*>(reinterpret_cast<const unsigned char*>(key) -
+                                                   Layout{0, languages}.key());
+        }
+        // Asks the memory for a block's head, its places, its key and its unit
+        // sets: the key's compare and the values' first tests then wait for
+        // one trip.
+        static void PrefetchHead(const char16_t* key, size_t key_len, size_t languages) {
+            const unsigned char* head = reinterpret_cast<const unsigned char*>(Of(key, languages));
+            const size_t bytes = Layout{key_len, languages}.values();
+            for (size_t at = 0; at < bytes; at += 64) qx::Prefetch(head + at);
         }
 
     private:
         friend class AllLanguageCache;
-        const char16_t* units() const { return reinterpret_cast<const char16_t*>(this + 1); }
-        // The nine unit sets follow the key, 8-byte aligned (in units).
-        static size_t SetsAt(size_t key_len) { return (key_len + 1 + 3) & ~size_t{3}; }
+        const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this); }
+        const char16_t* key_units() const {
+            return reinterpret_cast<const char16_t*>(Bytes() + layout().key());
+        }
         uint32_t key_len_ = 0;
-        uint16_t present_ = 0;
-        std::array<Slot, kLanguages> slots_{};
-        // the key, the nine unit sets and the values follow
+        LanguageSet present_ = 0;
+        uint16_t languages_ = 0;
+        // the rest of the block follows, as Layout says
     };
+    static_assert(sizeof(Values) == Layout::kHead, "the block's head");
 
     // The units of `text`, folded to 64 bits (bit c mod 64 for unit c): a
     // value whose set has a bit the text's lacks cannot stand in the text.
@@ -123,86 +187,56 @@ public:
         uint64_t set_ = 0;
     };
 
-    AllLanguageCache() = default;
-    ~AllLanguageCache();
+    // A cache for `languages` languages (1 to kMaxLanguages).
+    explicit AllLanguageCache(int32_t languages);
     AllLanguageCache(const AllLanguageCache&) = delete;
     AllLanguageCache& operator=(const AllLanguageCache&) = delete;
+
+    int32_t languages() const { return languages_; }
+    LanguageSet all() const { return static_cast<LanguageSet>((1u << languages_) - 1); }
 
     // The cached values of `key`, or null when none was ever read; valid for
     // the cache's life.
     const Values* Find(WView key) const {
-        return Find(key, StringTable::Hash(key), [] {});
+        return Find(key, KeyHash(key), [] {});
     }
-    // Find with the key's StringTable::Hash computed by the caller, who may
-    // have asked for its slot with Prefetch. `meanwhile` is called once, once
-    // the key's block is asked for and before it is read: work that needs
-    // no block then runs while the block comes from memory.
+    // Find with the key's KeyHash computed by the caller, who may have asked
+    // for its slot with Prefetch. `meanwhile` is called once, once the key's
+    // block is asked for and before it is read: work that needs no block
+    // then runs while the block comes from memory.
     template <class Meanwhile>
     const Values* Find(WView key, uint32_t hash, Meanwhile meanwhile) const {
-        const IndexSlot* s = Probe(index_.load(std::memory_order_acquire), key, hash, meanwhile);
-        return s ? s->values.load(std::memory_order_acquire) : nullptr;
-    }
-    // Asks for the memory Find(key, hash) reads first.
-    void Prefetch(uint32_t hash) const;
-    // Publishes for `key` the values of `read` beside those published before;
-    // a language published before keeps its value. Throws std::bad_alloc,
-    // publishing nothing.
-    void Publish(WView key, const Read& read);
-    bool empty() const { return keys_.load(std::memory_order_relaxed) == 0; }
-
-private:
-    struct IndexSlot {
-        std::atomic<const Values*> values;  // null: free; stored last
-        uint32_t hash;                      // written before the first store
-    };
-    struct Index {
-        size_t capacity;  // a power of two
-        std::unique_ptr<IndexSlot[]> slots;
-        std::unique_ptr<Index> replaced;  // kept readable until the cache dies
-    };
-    // The slot of `key` in `index`, or the free slot where the probe ended;
-    // `meanwhile` as for Find.
-    template <class Meanwhile>
-    static IndexSlot* Probe(const Index* index, WView key, uint32_t hash, Meanwhile&& meanwhile) {
+        HashIndex::Probe probe(index_, hash);
         bool waited = false;
-        auto wait = [&] {
+        while (const char16_t* k = probe.Next()) {
+            Values::PrefetchHead(k, key.size(), static_cast<size_t>(languages_));
             if (!waited) meanwhile();
             waited = true;
-        };
-        if (!index) {
-            wait();
-            return nullptr;
+            if (probe.Holds(key)) return Values::Of(k, static_cast<size_t>(languages_));
         }
-        const size_t mask = index->capacity - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            IndexSlot& s = index->slots[i];
-            // The block first: the hash is only read once it is seen.
-            const Values* v = s.values.load(std::memory_order_acquire);
-            if (!v) {
-                wait();
-                return &s;
-            }
-            if (s.hash != hash) continue;
-            // The block's head (the key and the unit sets) asked for at once:
-            // the key's compare and the values' first tests wait for one trip.
-            const char* lines = reinterpret_cast<const char*>(v);
-            const size_t bytes =
-                sizeof(Values) + (Values::SetsAt(key.size()) + 4 * kLanguages) * sizeof(char16_t);
-            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(lines + at);
-            wait();
-            const WView stored = v->key();
-            if (stored.size() == key.size() &&
-                std::memcmp(stored.data(), key.data(), key.size() * sizeof(char16_t)) == 0)
-                return &s;
-        }
+        if (!waited) meanwhile();
+        return nullptr;
     }
-    void Rehash(size_t capacity);
+    // Asks for the memory Find(key, hash) reads first.
+    void Prefetch(uint32_t hash) const { index_.Prefetch(hash); }
+    // Publishes for `key` (whose hash is `hash`) the values of `read` beside
+    // those published before; a language published before keeps its value.
+    // Gives the block that was published before (null: none), as this
+    // writer's turn found it. Throws std::bad_alloc, publishing nothing.
+    const Values* Publish(WView key, uint32_t hash, const Read& read) QXRES_EXCLUDES(writers_);
+    bool empty() const { return index_.size() == 0; }
 
-    std::atomic<Index*> index_{nullptr};
+private:
+    static LanguageSet Bit(int32_t language) {
+        return static_cast<LanguageSet>(1u << Layout::Index(language));
+    }
+
+    const int32_t languages_;
+    platform::RwLock writers_;
+    HashIndex index_;  // read without the lock, changed only under it
     // Every block published. Blocks are never freed one by one, and a hot
     // pass reads blocks at random: large chunks keep them on few pages.
-    Arena blocks_;
-    std::atomic<size_t> keys_{0};
+    Arena blocks_ QXRES_GUARDED_BY(writers_);
 };
 
 }  // namespace qx

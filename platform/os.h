@@ -1,7 +1,12 @@
 // What each operating system's files (posix/, win32/) give the shared front:
 // system calls only. The front (file.cpp, registry.cpp, codepage.cpp,
-// windows_directory.cpp, large_block.cpp) runs the fault seams and the logic that is the same
-// everywhere, and is all that the rest of the library calls.
+// windows_directory.cpp, large_block.cpp, threads.cpp) runs the fault seams
+// and the logic that is the same everywhere, and is what the rest of the
+// library calls for those services. Three services have no front, as they
+// have no seam and nothing shared: the OS files implement path.h (the
+// separator and where a bare name is looked for), codepage.h's
+// AnsiText::ConvertBySystem (behind the front's Convert, which holds its
+// seam) and lifetime.h directly.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,22 +1,45 @@
 // What threads share safely: a reader-writer lock (the system's: SRWLOCK on
 // Windows, pthread_rwlock_t on POSIX) and blocks of which each thread has
 // its own, given back when that thread ends or their owner dies.
+//
+// The locks carry Clang's thread-safety annotations: what each lock guards
+// (QXRES_GUARDED_BY) and which functions must or must not hold it
+// (QXRES_REQUIRES, QXRES_EXCLUDES) are checked at compile time by
+// -Wthread-safety; other compilers see nothing.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__clang__)
+#define QXRES_THREAD_ANNOTATION(x) __attribute__((x))
+#else
+#define QXRES_THREAD_ANNOTATION(x)
+#endif
+#define QXRES_CAPABILITY(name) QXRES_THREAD_ANNOTATION(capability(name))
+#define QXRES_SCOPED_CAPABILITY QXRES_THREAD_ANNOTATION(scoped_lockable)
+#define QXRES_GUARDED_BY(lock) QXRES_THREAD_ANNOTATION(guarded_by(lock))
+#define QXRES_REQUIRES(...) QXRES_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
+#define QXRES_REQUIRES_SHARED(...) QXRES_THREAD_ANNOTATION(requires_shared_capability(__VA_ARGS__))
+#define QXRES_ACQUIRE(...) QXRES_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
+#define QXRES_ACQUIRE_SHARED(...) QXRES_THREAD_ANNOTATION(acquire_shared_capability(__VA_ARGS__))
+#define QXRES_RELEASE(...) QXRES_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+#define QXRES_RELEASE_SHARED(...) QXRES_THREAD_ANNOTATION(release_shared_capability(__VA_ARGS__))
+#define QXRES_EXCLUDES(...) QXRES_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
+#define QXRES_RETURN_CAPABILITY(lock) QXRES_THREAD_ANNOTATION(lock_returned(lock))
+#define QXRES_NO_THREAD_SAFETY_ANALYSIS QXRES_THREAD_ANNOTATION(no_thread_safety_analysis)
+
 namespace qx::platform {
 
-class RwLock {
+class QXRES_CAPABILITY("lock") RwLock {
 public:
     RwLock();
     ~RwLock();
     RwLock(const RwLock&) = delete;
     RwLock& operator=(const RwLock&) = delete;
-    void Lock();
-    void Unlock();
-    void LockShared();
-    void UnlockShared();
+    void Lock() QXRES_ACQUIRE();
+    void Unlock() QXRES_RELEASE();
+    void LockShared() QXRES_ACQUIRE_SHARED();
+    void UnlockShared() QXRES_RELEASE_SHARED();
 
     // The system's lock lives here; 64 bytes hold either system's.
     static constexpr size_t kStateBytes = 64;
@@ -25,10 +48,10 @@ private:
     alignas(8) unsigned char state_[kStateBytes];
 };
 
-class ExclusiveLock {
+class QXRES_SCOPED_CAPABILITY ExclusiveLock {
 public:
-    explicit ExclusiveLock(RwLock& l) : l_(l) { l_.Lock(); }
-    ~ExclusiveLock() { l_.Unlock(); }
+    explicit ExclusiveLock(RwLock& l) QXRES_ACQUIRE(l) : l_(l) { l_.Lock(); }
+    ~ExclusiveLock() QXRES_RELEASE() { l_.Unlock(); }
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
@@ -36,10 +59,10 @@ private:
     RwLock& l_;
 };
 
-class SharedLock {
+class QXRES_SCOPED_CAPABILITY SharedLock {
 public:
-    explicit SharedLock(RwLock& l) : l_(l) { l_.LockShared(); }
-    ~SharedLock() { l_.UnlockShared(); }
+    explicit SharedLock(RwLock& l) QXRES_ACQUIRE_SHARED(l) : l_(l) { l_.LockShared(); }
+    ~SharedLock() QXRES_RELEASE() { l_.UnlockShared(); }
     SharedLock(const SharedLock&) = delete;
     SharedLock& operator=(const SharedLock&) = delete;
 
@@ -70,8 +93,8 @@ private:
     size_t bytes_;
     uintptr_t slot_ = 0;
     bool have_slot_ = false;
-    RwLock lock_;             // guards the list
-    Block* first_ = nullptr;  // every block handed out and not yet given back
+    RwLock lock_;
+    Block* first_ QXRES_GUARDED_BY(lock_) = nullptr;  // every block handed out, not given back
 };
 
 }  // namespace qx::platform

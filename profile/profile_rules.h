@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "util/ascii.h"
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <emmintrin.h>
-#define QXRES_PROFILE_SSE2 1
-#endif
+#include "util/scan.h"
 
 namespace qx::detail {
 
@@ -48,23 +45,12 @@ struct Line {
     const char* end;
 };
 
-// The first LF or CR in [p, end), or end. Sixteen bytes at a time: a byte
+// The first LF or CR in [p, end), or end, sixteen bytes at a time: a byte
 // loop here was nine tenths of a read after a rewrite, and the C runtime's
 // memchr is slow on some systems (and finds one byte only).
 inline const char* FindLineEnd(const char* p, const char* end) {
     if (p < end && IsLineEnd(static_cast<unsigned char>(*p))) return p;  // the LF of CR LF
-#if defined(QXRES_PROFILE_SSE2)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hit =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-        if (hit) return p + __builtin_ctz(static_cast<unsigned>(hit));
-    }
-#endif
-    while (p < end && !IsLineEnd(static_cast<unsigned char>(*p))) ++p;
-    return p;
+    return FindEitherByte(p, end, '\n', '\r');
 }
 
 // Splits [p, end) into lines at LF or CR and calls f(line) for each non-blank
@@ -104,7 +90,8 @@ inline bool SectionName(const Line& l, const char* raw_end, Span& name) {
 // Gives false for lines that hold no key: comments (";" first).
 inline bool SplitKeyLine(const Line& l, KeyLine& out) {
     if (*l.begin == ';') return false;
-    const char* eq = static_cast<const char*>(std::memchr(l.begin, '=', l.end - l.begin));
+    const char* eq =
+        static_cast<const char*>(std::memchr(l.begin, '=', static_cast<size_t>(l.end - l.begin)));
     const char* ke = eq ? eq : l.end;
     while (ke > l.begin && IsBlank(static_cast<unsigned char>(ke[-1]))) --ke;
     out.key = {l.begin, static_cast<size_t>(ke - l.begin)};
@@ -185,22 +172,6 @@ inline bool FindKey(const char* data, size_t size, Span section, Span want, KeyL
         return true;
     });
     return found;
-}
-
-// strnlen: the bytes of [p, p + n) before the first NUL. Sixteen at a time,
-// as FindLineEnd: some C runtimes' strnlen takes one byte per step.
-inline size_t BytesBeforeNul(const char* p, size_t n) {
-    size_t i = 0;
-#if defined(QXRES_PROFILE_SSE2)
-    const __m128i zero = _mm_setzero_si128();
-    for (; n - i >= 16; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
-        if (hit) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
-    }
-#endif
-    while (i < n && p[i]) ++i;
-    return i;
 }
 
 // The bytes of a value the system service gives with room `cap` (cap >= 1):

@@ -3,23 +3,13 @@
 
 #include <cstring>
 
+#include "blocks/key_hash.h"
 #include "platform/large_block.h"
 #include "platform/path.h"
 #include "profile/profile_rules.h"
+#include "util/scan.h"
 #include "util/utf.h"
 #include "util/wide.h"
-
-// A hint to the memory that an address will be read soon. As a volatile
-// instruction on x86: g++ takes __builtin_prefetch for free of effects and
-// drops it, with the loop around it, from a probe that only prefetches.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define QXRES_PREFETCH(address) \
-    __asm__ volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(address)))
-#elif defined(__GNUC__)
-#define QXRES_PREFETCH(address) __builtin_prefetch(address)
-#else
-#define QXRES_PREFETCH(address) ((void)(address))
-#endif
 
 namespace qx {
 
@@ -27,12 +17,6 @@ using namespace platform;  // the file services
 
 namespace {
 using namespace detail;  // the line rules: profile/profile_rules.h
-
-uint32_t HashFold(const char* s, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ FoldAscii(s[i])) * 16777619u;
-    return h;
-}
 
 // The first key line of [body, end) whose key matches `key`.
 bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
@@ -47,17 +31,10 @@ bool ScanBody(const char* body, const char* end, Span key, KeyLine& hit) {
 
 // Paths are compared by hash and length first. Kept files often share a long
 // folder and differ only near the end: the hash takes the last eight units
-// alone, two words' loads.
-uint64_t HashPath(const char16_t* path, size_t n) {
-    uint64_t a = 0, b = 0;
-    if (n >= 8) {
-        std::memcpy(&a, path + n - 8, sizeof a);
-        std::memcpy(&b, path + n - 4, sizeof b);
-    } else {
-        for (size_t i = 0; i < n; ++i) a = (a << 16 | a >> 48) ^ static_cast<uint16_t>(path[i]);
-    }
-    const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
-    return h ^ (h >> 29);
+// alone.
+uint32_t HashPath(const char16_t* path, size_t n) {
+    const size_t tail = n < 8 ? n : 8;
+    return KeyHash(WView(path + n - tail, tail));
 }
 
 // A key as the kept sections store it: byte for byte first, the usual case.
@@ -74,6 +51,10 @@ struct ProfileService::Section {
 
     // One slot per distinct key, the first line of each: the stored hash and
     // the offsets in 16 bytes, so a probe reads one cache line, then the text.
+    // Not blocks/'s HashIndex: a section is built whole, once, under the
+    // service's lock and read under it too, its keys are bytes that compare
+    // without regard to ASCII case, and its slots hold offsets into its own
+    // block; only the hash (FoldedKeyHash) is the one every index shares.
     struct Slot {
         uint32_t tag;  // the key's hash with its low bit set; 0: free
         uint32_t key, key_len;
@@ -119,7 +100,7 @@ struct ProfileService::Section {
         ForEachLine(base, base + size, [&](const Line& l, const char*) {
             KeyLine k;
             if (!SplitKeyLine(l, k)) return true;
-            const uint32_t h = HashFold(k.key.p, k.key.n);
+            const uint32_t h = FoldedKeyHash(k.key.p, k.key.n);
             for (size_t s = h & mask;; s = (s + 1) & mask) {
                 Slot& o = slots[s];
                 if (!o.tag) {
@@ -133,14 +114,14 @@ struct ProfileService::Section {
             }
             // The value's end becomes a NUL (a blank or the line's end before):
             // the value is then read up to its first NUL, as it is given anyway.
-            if (k.has_value) base[k.value.p - base + k.value.n] = 0;
+            if (k.has_value) base[static_cast<size_t>(k.value.p - base) + k.value.n] = 0;
             return true;
         });
     }
 
     // Asks the memory for the slot where a probe for `hash` starts.
     void Prefetch(uint32_t hash) const {
-        if (slots) QXRES_PREFETCH(slots + (hash & mask));
+        if (slots) qx::Prefetch(slots + (hash & mask));
     }
 
     // Asks the memory for the text of the first slot whose hash is `hash`'s
@@ -151,8 +132,8 @@ struct ProfileService::Section {
         for (size_t s = hash & mask; slots[s].tag; s = (s + 1) & mask) {
             const Slot& e = slots[s];
             if (e.tag != tag) continue;
-            QXRES_PREFETCH(text + e.key);
-            if (e.value != kNoValue) QXRES_PREFETCH(text + e.value);
+            qx::Prefetch(text + e.key);
+            if (e.value != kNoValue) qx::Prefetch(text + e.value);
             return;
         }
     }
@@ -178,7 +159,7 @@ struct ProfileService::Section {
 
 struct ProfileService::Cached {
     std::u16string path;
-    uint64_t path_hash = 0;
+    uint32_t path_hash = 0;
     QueryPath query;      // the path as the system's query takes it, made once
     std::string section;  // folded name the section was found by
     FileStamp stamp;
@@ -191,7 +172,7 @@ ProfileService::Key::Key(const char* key) {
     const Span k = TrimName(key);
     p_ = k.p;
     n_ = k.n;
-    hash_ = HashFold(k.p, k.n);
+    hash_ = FoldedKeyHash(k.p, k.n);
     usable_ = UsableKey(k);
 }
 
@@ -215,7 +196,7 @@ size_t CopyDefault(const char* fallback, char* out, size_t cap) {
 struct ProfileService::Request {
     const char16_t* path;
     size_t path_len;
-    uint64_t path_hash;
+    uint32_t path_hash;
     Span section;
     const Key& key;
     Span key_name() const { return {key.p_, key.n_}; }
@@ -310,6 +291,16 @@ FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const c
     return FileResult::kOk;
 }
 
+ProfileService::Stats ProfileService::stats() const {
+    platform::SharedLock hold(lock_);
+    return stats_;
+}
+
+void ProfileService::set_granularity_ns(int64_t ns) {
+    platform::ExclusiveLock hold(lock_);
+    granularity_ns_ = ns;
+}
+
 void ProfileService::Prefetch(const Key& key) const {
     // The slots all at once: one wait for memory, not one per file.
     for (const auto& c : cache_)
@@ -344,6 +335,7 @@ size_t ProfileService::GetString(const char16_t* path, const char* section, cons
     file = FileResult::kAbsent;
     if (!out || cap == 0) return 0;
     if (!key) return CopyDefault(fallback, out, cap);
+    Turn turn(*this);
     const Value v = Find(path, section, Key(key), cap);
     file = v.file;
     if (!v.found) return CopyDefault(fallback, out, cap);

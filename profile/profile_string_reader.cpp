@@ -35,6 +35,9 @@ bool ProfileStringReader(ProfileService& profile, const char16_t* path, const ch
 bool ProfileStringReader(ProfileService& profile, const char16_t* path,
                          const platform::AnsiText& key, const char* fallback,
                          platform::Utf8Decoded& text, platform::FileResult& file) {
+    file = platform::FileResult::kFailed;
+    if (!path[0]) return false;
+    ProfileService::Turn turn(profile);
     // Decoded straight from the service's bytes: no copy of the value between.
     const ProfileService::Value v =
         profile.Find(path, kProfileSection, ProfileService::Key(key.c_str()), kProfileReadBytes);
@@ -49,7 +52,17 @@ bool ProfileStringReader(ProfileService& profile, const char16_t* path,
 bool ProfileValueReader(ProfileService& profile, const char16_t* path,
                         const ProfileService::Key& key, char16_t* out, size_t& units,
                         platform::FileResult& file) {
+    ProfileService::Turn turn(profile);
+    return detail::ReadValueInTurn(profile, path, key, out, units, file);
+}
+
+namespace detail {
+
+bool ReadValueInTurn(ProfileService& profile, const char16_t* path, const ProfileService::Key& key,
+                     char16_t* out, size_t& units, platform::FileResult& file) {
     units = 0;
+    file = platform::FileResult::kFailed;
+    if (!path[0]) return false;
     const ProfileService::Value v = profile.Find(path, kProfileSection, key, kProfileReadBytes);
     file = v.file;
     if (file == platform::FileResult::kFailed) return false;
@@ -58,5 +71,7 @@ bool ProfileValueReader(ProfileService& profile, const char16_t* path,
     ValueOrFallback(v, nullptr, p, n);
     return platform::DecodeUtf8(p, n, out, units);
 }
+
+}  // namespace detail
 
 }  // namespace qx

@@ -63,7 +63,17 @@ presets=(
     windows
     linux-sanitize
     linux-tsan
+    linux-clang
 )
+
+# --stages: the stages' names, one per line, as the lines and the table below
+# name them; nothing is run (the README's test holds its table to them).
+if [ "${1:-}" = --stages ]; then
+    printf '%s\n' packages "include rules" format
+    for preset in "${presets[@]}"; do printf '%s\n' "$preset build" "$preset tests"; done
+    printf '%s\n' "release files" "release tests: setup" "release tests" fuzz
+    exit 0
+fi
 
 jobs=${QXRES_JOBS:-$(nproc)}
 fuzz_seconds=${QXRES_FUZZ_SECONDS:-60}

@@ -1,5 +1,5 @@
-# Compares the dynamic symbols that LIB defines with the names in the export
-# list EXPECTED (a linker version script).
+# Compares the dynamic symbols that LIB defines with EXPECTED, the names of
+# the exports separated by commas.
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
@@ -14,14 +14,11 @@ foreach(line IN LISTS lines)
     endif()
   endif()
 endforeach()
-file(READ ${EXPECTED} map)
-string(REPLACE ";" " " map "${map}")
-string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]* " names "${map}")
-set(expected "")
-foreach(n IN LISTS names)
-  string(STRIP "${n}" n)
-  list(APPEND expected ${n})
-endforeach()
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(LENGTH expected count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no export names given")
+endif()
 list(SORT actual)
 list(SORT expected)
 list(REMOVE_DUPLICATES actual)

@@ -21,7 +21,7 @@
 #include "util/ascii.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 namespace {
 
@@ -168,45 +168,6 @@ std::string KeyProblem(const std::u16string& key) {
     if (key[0] == u';' || key[0] == u'[') return "a key beginning with \";\" or \"[\"";
     if (key.size() > 256) return "a key of more than 256 characters";
     return "";
-}
-
-std::string Visible(const std::u16string& s) {
-    std::string out = "\"";
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i];
-        // A surrogate pair is one character: converted together.
-        if ((c & 0xFC00) == 0xD800 && i + 1 < s.size() && (s[i + 1] & 0xFC00) == 0xDC00) {
-            out += qx::ToUtf8(s.substr(i++, 2));
-            continue;
-        }
-        switch (c) {
-            case u'"':
-                out += "\\\"";
-                break;
-            case u'\\':
-                out += "\\\\";
-                break;
-            case u'\n':
-                out += "\\n";
-                break;
-            case u'\r':
-                out += "\\r";
-                break;
-            case u'\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    static const char kHex[] = "0123456789ABCDEF";
-                    out += "\\x";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += qx::ToUtf8(std::u16string(1, c));
-                }
-        }
-    }
-    return out + "\"";
 }
 
 namespace {
@@ -608,4 +569,4 @@ bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePla
     return true;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

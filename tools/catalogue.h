@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "loader/text_decoder.h"
+#include "tools/display.h"
 #include "tools/languages.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 struct CatalogueEntry {
     std::u16string key;
@@ -96,8 +97,4 @@ bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePla
 // when it can.
 std::string KeyProblem(const std::u16string& key);
 
-// A text as a message shows it: quoted, line breaks and control characters
-// spelled out.
-std::string Visible(const std::u16string& s);
-
-}  // namespace qxcheck
+}  // namespace qxtools

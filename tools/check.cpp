@@ -25,11 +25,12 @@
 #include "platform/path.h"
 #include "profile/profile_rules.h"
 #include "profile/profile_string_reader.h"
+#include "tools/display.h"
 #include "util/ascii.h"
 #include "util/result_codes.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 using qx::kNoIndex;
 using qx::LoaderRead;
@@ -41,34 +42,13 @@ namespace {
 using qx::ToUtf16;
 using qx::ToUtf8;
 
-// A key or value as a message shows it: quoted, control characters spelled
-// out, long ones cut.
+// A key or value as a message shows it, long ones cut.
 std::string Quote(const std::u16string& s, size_t max = 40) {
-    std::u16string shown;
-    const size_t n = std::min(s.size(), max);
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        const char* named = c == u'"'    ? "\\\""
-                            : c == u'\\' ? "\\\\"
-                            : c == u'\n' ? "\\n"
-                            : c == u'\r' ? "\\r"
-                            : c == u'\t' ? "\\t"
-                                         : nullptr;
-        if (named) {
-            for (const char* p = named; *p; ++p) shown += static_cast<char16_t>(*p);
-        } else if (c < 0x20 || c == 0x7F) {
-            static const char kHex[] = "0123456789ABCDEF";
-            for (char h : {'\\', 'x', kHex[c >> 4], kHex[c & 15]})
-                shown += static_cast<char16_t>(h);
-        } else {
-            shown += c;
-        }
-    }
-    return "\"" + ToUtf8(shown) + (s.size() > max ? "\"..." : "\"");
+    return Visible(s, max);
 }
 
 std::string Quote(const std::string& utf8) {
-    return Quote(ToUtf16(utf8));
+    return Visible(ToUtf16(utf8), 40);
 }
 
 std::string Line(size_t line) {
@@ -597,8 +577,7 @@ std::vector<Target> FileTargets(const std::vector<std::u16string>& paths) {
     std::vector<Target> out;
     for (const std::u16string& p : paths) {
         Target t{p, ToUtf8(p), ""};
-        const size_t slash = p.find_last_of(u"/\\");
-        const std::u16string name = p.substr(slash == std::u16string::npos ? 0 : slash + 1);
+        const std::u16string name = qx::platform::NameOf(p);
         for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code) {
             if (qx::EqualFoldAscii(qx::WView(qx::LanguageCatalogue(code).file_name),
                                    qx::WView(name)))
@@ -753,4 +732,4 @@ int ExitStatus(const Report& report, bool strict) {
     return strict && report.warnings ? 1 : 0;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

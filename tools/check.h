@@ -1,7 +1,8 @@
 // qxres check: what the library makes of a folder of resource files, and where
 // its two readers part: the loader behind GetResource and the profile view
-// ("STRINGTABLE") behind GetResourceEX. Both are the library's own code
-// (inspect/entry_listing.h, inspect/profile_listing.h); nothing here parses a file.
+// ("STRINGTABLE") behind GetResourceEX. Both readings are the library's own
+// code (inspect/entry_listing.h, inspect/profile_listing.h); what is made of
+// them, compared and counted here, is the command's.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qxcheck {
+namespace qxtools {
 
 // Notes tell what a host may meet through the cross-language functions,
 // depending on the keys it passes them; they never change the exit status.
@@ -113,4 +114,4 @@ std::string FormatJson(const Report& report, const OutputOptions& options);
 int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
 extern const char kCheckUsage[];
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -7,7 +7,7 @@
 #include "tools/check.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 namespace {
 
@@ -46,7 +46,7 @@ private:
     // Terminal columns: one per code point (UTF-8 continuation bytes take none).
     static size_t Columns(const std::string& s) {
         size_t n = 0;
-        for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+        for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         return n;
     }
 
@@ -75,7 +75,8 @@ std::string Plural(size_t n, const char* one, const char* many) {
 // ill-formed sequence shows as one U+FFFD and the output stays valid JSON.
 std::string JsonString(const std::string& raw) {
     std::string out = "\"";
-    for (unsigned char c : qx::ToUtf8(qx::ToUtf16(raw))) {
+    for (const char byte : qx::ToUtf8(qx::ToUtf16(raw))) {
+        const unsigned char c = static_cast<unsigned char>(byte);
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -229,4 +230,4 @@ std::string FormatJson(const Report& report, const OutputOptions& options) {
     return out;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

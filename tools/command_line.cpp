@@ -4,7 +4,7 @@
 
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 bool CommandLine::Has(const std::u16string& flag) const {
     return std::find(flags.begin(), flags.end(), flag) != flags.end();
@@ -49,4 +49,4 @@ std::string Shown(const std::u16string& path) {
     return qx::ToUtf8(path);
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

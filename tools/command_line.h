@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qxcheck {
+namespace qxtools {
 
 struct CommandLine {
     enum { kRun, kHelp, kUsage } outcome = kRun;
@@ -34,4 +34,4 @@ constexpr int kStatusFindings = 1;
 constexpr int kStatusFileErrors = 2;
 constexpr int kStatusUsage = 3;
 
-}  // namespace qxcheck
+}  // namespace qxtools

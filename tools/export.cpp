@@ -11,7 +11,7 @@
 #include "tools/write_set.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 const char kExportUsage[] =
     "usage: qxres export [--format po|xliff] [--source LANGUAGE] FOLDER OUTDIR\n"
@@ -63,7 +63,7 @@ void ReportEscapes(const Catalogue& c, std::ostream& err) {
 
 int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     std::string format = "po";
-    const LanguageName* source = &Language(3);
+    const qx::Language* source = &qx::LanguageCatalogue(3);
     auto usage = [&](const std::string& why) {
         err << "qxres export: " << why << "\n\n" << kExportUsage;
         return kStatusUsage;
@@ -108,7 +108,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     std::vector<Catalogue> files;
     for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code)
         files.push_back(ReadCatalogue(folder, code));
-    const Catalogue& src = files[source->code - 1];
+    const Catalogue& src = files[static_cast<size_t>(source->code - qx::kFirstLanguage)];
     if (src.state != CatalogueState::kRead) {
         err << "qxres export: " << Shown(src.path) << ": " << StateText(src) << "\n";
         return kStatusFileErrors;
@@ -165,7 +165,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     for (const Catalogue& t : files) {
         const int32_t code = static_cast<int32_t>(&t - files.data()) + 1;
         if (code == source->code) continue;
-        const LanguageName& lang = Language(code);
+        const qx::Language& lang = qx::LanguageCatalogue(code);
         if (t.state != CatalogueState::kRead) {
             err << "qxres export: " << Shown(t.path) << ": " << StateText(t) << ": every entry of "
                 << lang.gettext << " is untranslated\n";
@@ -209,4 +209,4 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     return status;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

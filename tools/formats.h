@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qxcheck {
+namespace qxtools {
 
 // One unit of translation, as written and as read back.
 struct Unit {
@@ -48,4 +48,4 @@ bool XmlCanHold(const std::string& utf8);
 // Well-formed UTF-8 without U+0000.
 bool ValidUtf8(const std::string& s);
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -11,7 +11,7 @@
 #include "tools/subcommands.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 const char kGetUsage[] =
     "usage: qxres get FOLDER LANGUAGE KEY [--text TEXT]\n"
@@ -94,7 +94,7 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
     const std::u16string& key = plain[2];
     const LanguageMatch match = MatchLanguage(plain[1]);
     if (!match.language) return usage(LanguageRefusal(Shown(plain[1]), match));
-    const LanguageName* lang = match.language;
+    const qx::Language* lang = match.language;
     if (match.regional) err << "qxres get: " << LanguageChoice(Shown(plain[1]), *lang) << "\n";
     {
         std::string why;
@@ -123,7 +123,7 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
     const int32_t loaded = SetResourceInfo(QXRES_TYPE_LANGUAGE, number);
     out << Row("folder", qx::ToUtf8(folder));
     out << Row("language",
-               std::to_string(number) + " (" + lang->abbrev + ", " + qx::ToUtf8(file) + ")");
+               std::to_string(number) + " (" + lang->abbreviation + ", " + qx::ToUtf8(file) + ")");
     out << Row("key", Visible(key)) << "\n";
     const std::string n = std::to_string(number);
     out << Row("SetResourceInfo(1, " + n + ")", Code(loaded));
@@ -183,8 +183,8 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
         const size_t at = value.empty() ? std::u16string::npos : text.find(value);
         std::string where = at == std::u16string::npos ? "-" : std::to_string(at);
         where.resize(std::max<size_t>(where.size(), 9), ' ');
-        out << Language(code).abbrev << "       " << (value == text ? "yes   " : "no    ") << "  "
-            << where << "  "
+        out << qx::LanguageCatalogue(code).abbreviation << "       "
+            << (value == text ? "yes   " : "no    ") << "  " << where << "  "
             << (r != QXRES_OK     ? Code(r)
                 : U(b) == kAbsent ? "(no such key)"
                                   : Visible(value))
@@ -193,4 +193,4 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
     return 0;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -18,7 +18,7 @@
 #include "util/ascii.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 const char kImportUsage[] =
     "usage: qxres import [--format po|xliff] [--source LANGUAGE] [--dry-run] [--strict]\n"
@@ -123,8 +123,8 @@ struct Input {
     std::u16string path;
     std::string name;  // as messages show it
     Catalog cat;
-    const LanguageName* language = nullptr;
-    const LanguageName* source = nullptr;
+    const qx::Language* language = nullptr;
+    const qx::Language* source = nullptr;
     Catalogue target;
     FilePlan plan;
     Tally tally;
@@ -157,7 +157,7 @@ std::string ShortText(const std::u16string& s) {
 
 int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     std::string format = "po";
-    const LanguageName* given_source = nullptr;
+    const qx::Language* given_source = nullptr;
     auto usage = [&](const std::string& why) {
         err << "qxres import: " << why << "\n\n" << kImportUsage;
         return kStatusUsage;
@@ -251,7 +251,7 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         if (m.regional)
             err << "qxres import: " << in.name << ": " << LanguageChoice(code, *m.language) << "\n";
         in.language = m.language;
-        in.source = given_source ? given_source : &Language(3);
+        in.source = given_source ? given_source : &qx::LanguageCatalogue(3);
         if (!in.cat.source_language.empty()) {
             const LanguageMatch s = MatchLanguage(in.cat.source_language);
             if (!s.language) {
@@ -400,8 +400,9 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         size_t replaced = 0;
         for (const PlannedChange& p : in.plan.changes) replaced += !p.added;
         if (in.plan.existing > 0 && replaced * 2 > in.plan.existing)
-            findings.push_back(in.name + " (" + in.language->gettext + ", " + in.language->english +
-                               ") would change " + std::to_string(replaced) + " of the " +
+            findings.push_back(in.name + " (" + in.language->gettext + ", " +
+                               in.language->english_name + ") would change " +
+                               std::to_string(replaced) + " of the " +
                                std::to_string(in.plan.existing) + " values of " + in.target.name +
                                ": is it that language's translation?");
     }
@@ -416,7 +417,8 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
                 error(in.target.name + " and " +
                       qx::ToUtf8(qx::LanguageCatalogue(other).file_name) +
                       " are one file through a link: writing " + in.language->gettext +
-                      " there would change the texts of " + Language(other).gettext + " too");
+                      " there would change the texts of " + qx::LanguageCatalogue(other).gettext +
+                      " too");
                 continue;
             }
             std::string e;
@@ -505,4 +507,4 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     return 0;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -1,26 +1,13 @@
 #include "tools/languages.h"
 
-#include "api/codes.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 namespace {
 
-constexpr LanguageName kLanguages[] = {
-    {1, "kor", "ko", "ko", "Korean"},
-    {2, "jpn", "ja", "ja", "Japanese"},
-    {3, "eng", "en", "en", "English"},
-    {4, "chn", "zh_CN", "zh-CN", "Chinese (Simplified)"},
-    {5, "deu", "de", "de", "German"},
-    {6, "rus", "ru", "ru", "Russian"},
-    {7, "fra", "fr", "fr", "French"},
-    {8, "cze", "cs", "cs", "Czech"},
-    {9, "cht", "zh_TW", "zh-TW", "Chinese (Traditional)"},
-};
-
-constexpr int32_t kSimplified = 4;
-constexpr int32_t kTraditional = 9;
+constexpr int32_t kSimplified = QXRES_LANG_CHINESE;
+constexpr int32_t kTraditional = QXRES_LANG_CHINESE_TRADITIONAL;
 
 std::string Folded(std::string s) {
     for (char& c : s) {
@@ -50,14 +37,10 @@ int32_t ChineseVariant(const std::string& part) {
 
 }  // namespace
 
-const LanguageName& Language(int32_t code) {
-    return kLanguages[code <= 1 || code > qx::kLastLanguage ? 0 : code - 1];
-}
-
 LanguageMatch MatchLanguage(const std::string& given) {
     LanguageMatch m;
     if (given.size() == 1 && given[0] >= '0' && given[0] <= '9') {
-        m.language = &Language(given[0] - '0');
+        m.language = &qx::LanguageCatalogue(given[0] - '0');
         return m;
     }
     std::string n = Folded(given);
@@ -65,8 +48,8 @@ LanguageMatch MatchLanguage(const std::string& given) {
     const size_t dot = n.find_first_of(".@");
     const bool locale_tail = dot != std::string::npos;
     if (locale_tail) n.resize(dot);
-    for (const LanguageName& l : kLanguages) {
-        if (n == l.abbrev || n == Folded(l.gettext)) {
+    for (const qx::Language& l : qx::kLanguageTable) {
+        if (n == l.abbreviation || n == Folded(l.gettext)) {
             m.language = &l;
             m.regional = locale_tail;
             return m;
@@ -90,7 +73,7 @@ LanguageMatch MatchLanguage(const std::string& given) {
             at = end + 1;
         }
         if (!variant) return m;
-        m.language = &Language(variant);
+        m.language = &qx::LanguageCatalogue(variant);
         // zh-Hans and zh-Hant are the tags of the two files themselves.
         m.regional = rest != "hans" && rest != "hant";
         return m;
@@ -106,7 +89,7 @@ LanguageMatch MatchLanguage(const std::string& given) {
         if (!ok) return m;
         at = end + 1;
     }
-    for (const LanguageName& l : kLanguages) {
+    for (const qx::Language& l : qx::kLanguageTable) {
         if (lang == l.gettext) {
             m.language = &l;
             m.regional = true;
@@ -127,9 +110,9 @@ std::string LanguageRefusal(const std::string& name, const LanguageMatch& m) {
            "zh_TW";
 }
 
-std::string LanguageChoice(const std::string& name, const LanguageName& l) {
-    return "\"" + name + "\" taken as " + l.gettext + " (" + l.english + ", " +
+std::string LanguageChoice(const std::string& name, const qx::Language& l) {
+    return "\"" + name + "\" taken as " + l.gettext + " (" + l.english_name + ", " +
            qx::ToUtf8(qx::LanguageCatalogue(l.code).file_name) + ")";
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

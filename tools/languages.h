@@ -1,24 +1,17 @@
-// The names the qxres command accepts for the nine languages, and the one
-// table they all come from: every subcommand takes the same names.
+// The names the qxres command accepts for the nine languages, read against
+// the library's one table of them (api/languages.h): every subcommand takes
+// the same names.
 #pragma once
 #include <cstdint>
 #include <string>
 
-namespace qxcheck {
+#include "api/languages.h"
 
-struct LanguageName {
-    int32_t code;         // 1 .. 9
-    const char* abbrev;   // "kor", as in the file names
-    const char* gettext;  // "ko", "zh_CN": PO file names and Language headers
-    const char* bcp47;    // "ko", "zh-CN": XLIFF's language attributes
-    const char* english;  // "Korean"
-};
-
-const LanguageName& Language(int32_t code);  // 1 .. 9 (0 answers as 1)
+namespace qxtools {
 
 // What a name given on a command line or in a file's header stands for.
 struct LanguageMatch {
-    const LanguageName* language = nullptr;  // null: no language, or `ambiguous`
+    const qx::Language* language = nullptr;  // null: no language, or `ambiguous`
     bool ambiguous = false;                  // "zh": Simplified or Traditional?
     // The name was a regional or script form ("fr_FR", "zh-Hant"), which
     // the caller reports with the file it chose.
@@ -36,6 +29,6 @@ LanguageMatch MatchLanguage(const std::u16string& name);
 // The complaint for a name MatchLanguage refused.
 std::string LanguageRefusal(const std::string& name, const LanguageMatch& m);
 // The note for a regional name: which language and file it chose.
-std::string LanguageChoice(const std::string& name, const LanguageName& l);
+std::string LanguageChoice(const std::string& name, const qx::Language& l);
 
-}  // namespace qxcheck
+}  // namespace qxtools

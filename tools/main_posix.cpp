@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     // A byte that is not UTF-8 (a folder named in Latin-1) is kept as a lone
     // surrogate, so that the path reaches the system as given.
     for (int i = 1; i < argc; ++i) args.push_back(qx::FromSystemBytes(argv[i]));
-    return qxcheck::Main(args, std::cout, std::cerr);
+    return qxtools::Main(args, std::cout, std::cerr);
 }

@@ -5,6 +5,9 @@
 #include "tools/check.h"
 #include "tools/subcommands.h"
 
+// The C runtime's start-up calls it by name; no header declares it.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t");
     std::vector<std::u16string> args;
@@ -13,6 +16,6 @@ int wmain(int argc, wchar_t** argv) {
     // allocates for every line: threads checking files side by side wait on
     // each other more than they gain (under Wine, four took three times as
     // long as one).
-    qxcheck::SetCheckThreads(1);
-    return qxcheck::Main(args, std::cout, std::cerr);
+    qxtools::SetCheckThreads(1);
+    return qxtools::Main(args, std::cout, std::cerr);
 }

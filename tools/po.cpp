@@ -8,7 +8,7 @@
 
 #include "tools/formats.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 namespace {
 
@@ -57,7 +57,8 @@ namespace {
 
 std::string Escape(const std::string& s) {
     std::string out;
-    for (unsigned char c : s) {
+    for (const char byte : s) {
+        const unsigned char c = static_cast<unsigned char>(byte);
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -406,4 +407,4 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
     return true;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -9,7 +9,7 @@
 #include "tools/write_set.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 const char kPseudoUsage[] =
     "usage: qxres pseudo --language LANGUAGE [--source LANGUAGE] FOLDER OUTDIR\n"
@@ -74,8 +74,8 @@ std::u16string Pseudo(const std::u16string& text) {
 
 int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     namespace qp = qx::platform;
-    const LanguageName* target = nullptr;
-    const LanguageName* source = &Language(3);
+    const qx::Language* target = nullptr;
+    const qx::Language* source = &qx::LanguageCatalogue(3);
     auto usage = [&](const std::string& why) {
         err << "qxres pseudo: " << why << "\n\n" << kPseudoUsage;
         return kStatusUsage;
@@ -162,4 +162,4 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     return 0;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -6,7 +6,7 @@
 #include "tools/subcommands.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 const char kVersion[] = QXRES_VERSION;
 
@@ -102,4 +102,4 @@ int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostrea
     return c->run(std::vector<std::u16string>(args.begin() + 1, args.end()), out, err);
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

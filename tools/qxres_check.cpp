@@ -5,7 +5,7 @@
 #include "tools/command_line.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 namespace {
 
@@ -94,4 +94,4 @@ int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::o
     return ExitStatus(report, options.strict);
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

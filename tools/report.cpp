@@ -11,7 +11,7 @@
 #include "tools/write_set.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 const char kReportUsage[] =
     "usage: qxres report [--source LANGUAGE] FOLDER OUTFILE.html\n"
@@ -54,7 +54,7 @@ int64_t WritingTime() {
 
 int ReportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
     namespace qp = qx::platform;
-    const LanguageName* source = &Language(3);
+    const qx::Language* source = &qx::LanguageCatalogue(3);
     auto usage = [&](const std::string& why) {
         err << "qxres report: " << why << "\n\n" << kReportUsage;
         return kStatusUsage;
@@ -109,4 +109,4 @@ int ReportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     return 0;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -12,7 +12,7 @@
 
 #include "tools/check.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 // One language's bar: its keys against the source language's.
 struct Coverage {
@@ -58,4 +58,4 @@ extern const char kReportScript[];
 int ReportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
 extern const char kReportUsage[];
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -12,7 +12,7 @@
 #include "tools/report.h"
 #include "util/utf.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 namespace {
 
@@ -112,7 +112,7 @@ std::string Tenths(size_t tenths) {
 std::string LanguageTag(const FileReport& f) {
     for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code)
         if (f.target.language == qx::ToUtf8(qx::LanguageCatalogue(code).suffix))
-            return Language(code).bcp47;
+            return qx::LanguageCatalogue(code).bcp47;
     return "";
 }
 
@@ -549,4 +549,4 @@ std::string ReportPage(const Report& report, const PageOptions& options) {
     return page;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qxcheck {
+namespace qxtools {
 
 // The whole command line without the program's name.
 int Main(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err);
@@ -23,4 +23,4 @@ extern const char kPseudoUsage[];
 // The version this build carries ("1.0.0").
 extern const char kVersion[];
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -4,7 +4,7 @@
 
 #include "tools/command_line.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 namespace qp = qx::platform;
 
@@ -137,4 +137,4 @@ WriteSet::Outcome WriteSet::Commit() {
     return outcome;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -10,7 +10,7 @@
 #include "platform/file.h"
 #include "platform/file_write.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 class WriteSet {
 public:
@@ -51,4 +51,4 @@ private:
     std::vector<std::string> warnings_;
 };
 
-}  // namespace qxcheck
+}  // namespace qxtools

@@ -6,7 +6,7 @@
 
 #include "tools/formats.h"
 
-namespace qxcheck {
+namespace qxtools {
 
 namespace {
 
@@ -229,7 +229,7 @@ private:
             }
             if (c == '\r') {  // line ends are normalized to LF
                 out += attribute ? ' ' : '\n';
-                at_ += at_ + 1 < s_.size() && s_[at_ + 1] == '\n' ? 2 : 1;
+                at_ += at_ + 1 < s_.size() && s_[at_ + 1] == '\n' ? 2u : 1u;
                 continue;
             }
             if (attribute && (c == '\n' || c == '\t')) {
@@ -426,4 +426,4 @@ bool ReadXliff(const std::string& bytes, const std::string& name, Catalog& c, st
     return true;
 }
 
-}  // namespace qxcheck
+}  // namespace qxtools

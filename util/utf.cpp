@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "util/scan.h"
 
 namespace qx {
 
@@ -27,27 +25,20 @@ size_t Decode(const unsigned char* s, const unsigned char* end, char16_t* out, s
     while (s < end) {
         // The fast paths start only on a byte they take, so each makes progress.
         if (!kChecked && *s < 0x80 && (!kTextMode || *s >= 0x1B)) {
-#if defined(__SSE2__)
             // Sixteen ASCII bytes at a time, the bulk of most files: widened
-            // to units by interleaving with zero bytes.
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i below = _mm_set1_epi8(0x1B);
+            // to units whole, of which only those before the first stop
+            // count. A stop is a byte of 0x80 or more, and in text mode one
+            // below 0x1B (maybe CR or U+001A). The output has room: it takes
+            // no more units than the input has bytes.
             while (end - s >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-                int stop = _mm_movemask_epi8(v);  // a byte of 0x80 or more
-                if (kTextMode) stop |= _mm_movemask_epi8(_mm_cmplt_epi8(v, below));
-                // (and a byte below 0x1B: maybe CR or U+001A.) All sixteen are
-                // stored; only those before the first stop count. The output
-                // has room: it takes no more units than the input has bytes.
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8),
-                                 _mm_unpackhi_epi8(v, zero));
-                const int good = stop ? __builtin_ctz(static_cast<unsigned>(stop)) : 16;
-                n += static_cast<size_t>(good);
+                const Bytes16 v(s);
+                const uint32_t stop = kTextMode ? v.HighOrBelow(0x1B) : v.High();
+                v.Widen(out + n);
+                const size_t good = stop ? LowestBit(stop) : 16;
+                n += good;
                 s += good;
                 if (stop) break;
             }
-#endif
             // Eight ASCII bytes at a time.
             while (end - s >= 8) {
                 uint64_t w;
@@ -55,7 +46,7 @@ size_t Decode(const unsigned char* s, const unsigned char* end, char16_t* out, s
                 if (w & 0x8080808080808080ull) break;
                 if (kTextMode && ((w - 0x1B1B1B1B1B1B1B1Bull) & ~w & 0x8080808080808080ull))
                     break;  // a byte below 0x1B: maybe CR or U+001A
-                for (int i = 0; i < 8; ++i) out[n + i] = s[i];
+                for (size_t i = 0; i < 8; ++i) out[n + i] = s[i];
                 n += 8;
                 s += 8;
             }
@@ -75,7 +66,7 @@ size_t Decode(const unsigned char* s, const unsigned char* end, char16_t* out, s
         // Well-formed two- and three-byte forms (Cyrillic, Hangul, kana, CJK)
         // straight away; everything else takes the full test below.
         if (end - s >= 3 && (c & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
-            const unsigned cp3 = ((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+            const unsigned cp3 = ((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
             if (cp3 >= 0x800 && (cp3 < 0xD800 || cp3 > 0xDFFF)) {
                 put(static_cast<char16_t>(cp3));
                 s += 3;

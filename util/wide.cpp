@@ -2,42 +2,34 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "util/scan.h"
 
 namespace qx {
 
-// The aligned loads read up to fifteen bytes before the string and after its
-// NUL (or its limit), inside the same 16 bytes: no fault, but not the
+// The aligned blocks reach up to fifteen bytes before the string and after
+// its NUL (or its limit), inside the same 16 bytes: no fault, but not the
 // string's own bytes, which the sanitizers would report.
-#if defined(__SSE2__)
+#if defined(__GNUC__)
 __attribute__((no_sanitize_address, no_sanitize_thread))
 #endif
 size_t
 WLenWithin(const char16_t* s, size_t limit) {
-#if defined(__SSE2__)
     // A string on an odd address has its units across the lanes: one at a time.
     if ((reinterpret_cast<uintptr_t>(s) & 1) == 0) {
         const auto start = reinterpret_cast<uintptr_t>(s);
         uintptr_t at = start & ~uintptr_t{15};
-        const __m128i zero = _mm_setzero_si128();
         // The bytes before the string in its first block are not its units.
-        unsigned skip = ~0u << (start - at);
+        uint32_t skip = ~0u << (start - at);
         for (;; at += 16, skip = ~0u) {
             // Units looked at before this block: past the limit, stop.
             if (at > start && (at - start) / sizeof(char16_t) >= limit) return limit;
-            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-            const unsigned hit =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))) & skip;
+            const uint32_t hit = ZeroUnitsInBlock(reinterpret_cast<const void*>(at)) & skip;
             if (hit) {
-                const size_t n =
-                    (at + static_cast<uintptr_t>(__builtin_ctz(hit)) - start) / sizeof(char16_t);
+                const size_t n = (at + LowestBit(hit) - start) / sizeof(char16_t);
                 return n < limit ? n : limit;
             }
         }
     }
-#endif
     size_t n = 0;
     while (n < limit && s[n]) ++n;
     return n;

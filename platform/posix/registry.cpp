@@ -40,18 +40,22 @@ int ReadRegistryValue(const char16_t* key_path, const char16_t* value_name, void
     const char* p = bytes.data();
     const char* end = p + bytes.size();
     while (p < end) {
-        const char* e = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* e =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!e) e = end;
         const char* line_end = (e > p && e[-1] == '\r') ? e - 1 : e;
-        const char* eq = static_cast<const char*>(std::memchr(p, '=', line_end - p));
+        const char* eq =
+            static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(line_end - p)));
         // Value names compare like registry names: without regard to ASCII case.
         if (*p != '#' && *p != ';' && eq &&
             EqualFoldAscii(p, static_cast<size_t>(eq - p), name.data(), name.size())) {
             // The value is stored as wide characters, as the registry holds a
             // string value; one that does not fit is not delivered at all.
-            const size_t units = Utf8ToUtf16(eq + 1, line_end - (eq + 1), nullptr, 0);
+            const size_t units =
+                Utf8ToUtf16(eq + 1, static_cast<size_t>(line_end - (eq + 1)), nullptr, 0);
             if ((units + 1) * 2 <= size_bytes)
-                Utf8ToUtf16(eq + 1, line_end - (eq + 1), static_cast<char16_t*>(data), units);
+                Utf8ToUtf16(eq + 1, static_cast<size_t>(line_end - (eq + 1)),
+                            static_cast<char16_t*>(data), units);
             return 1;
         }
         p = e + 1;

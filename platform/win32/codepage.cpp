@@ -30,7 +30,8 @@ bool AnsiText::ConvertBySystem(const char16_t* source) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
     const int need = WideCharToMultiByte(kThreadAnsi, 0, src, n, nullptr, 0, nullptr, nullptr);
     if (need <= 0) return false;
-    heap_.reset(new char[need]);
+    const size_t bytes = static_cast<size_t>(need);
+    heap_.reset(new char[bytes]);
     data_ = heap_.get();
     return WideCharToMultiByte(kThreadAnsi, 0, src, n, data_, need, nullptr, nullptr) != 0;
 }

@@ -23,6 +23,8 @@ void ReleaseAtUnload(void (*release)()) {
 
 }  // namespace qx::platform
 
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved);
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && !reserved) {
         if (qx::platform::g_release) qx::platform::g_release();

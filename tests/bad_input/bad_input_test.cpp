@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/qxres.h"
+#include "unit/guarded_buffer.h"
 #include "unit/support.h"
 
 namespace {
@@ -53,40 +54,24 @@ const qxres_wchar* KeyArg(KeyId id) {
 
 // ---- The caller's buffer --------------------------------------------------
 // Exactly `count` units the caller owns, filled with a marker, and guard
-// units after them.
+// units after them (qxtest::GuardedBuffer).
 class Buffer {
 public:
-    static constexpr char16_t kMark = 0x2A2A, kGuard = 0xCAFE;
-    explicit Buffer(size_t count) : count_(count), units_(count + 16, kGuard) {
-        for (size_t i = 0; i < count; ++i) units_[i] = kMark;
-    }
+    static constexpr char16_t kMark = 0x2A2A;
+    explicit Buffer(size_t count) : units_(count, kMark) {}
     qxres_wchar* data() { return reinterpret_cast<qxres_wchar*>(units_.data()); }
-    bool GuardsIntact() const {
-        for (size_t i = count_; i < units_.size(); ++i)
-            if (units_[i] != kGuard) return false;
-        return true;
-    }
-    bool Untouched() const {
-        for (size_t i = 0; i < count_; ++i)
-            if (units_[i] != kMark) return false;
-        return true;
-    }
-    bool Cleared() const {
-        for (size_t i = 0; i < count_; ++i)
-            if (units_[i] != 0) return false;
-        return true;
-    }
+    ::testing::AssertionResult NothingPastCount() const { return units_.NothingPastCount(); }
+    bool Untouched() const { return units_.Contents() == std::u16string(units_.count(), kMark); }
+    bool Cleared() const { return units_.Contents() == std::u16string(units_.count(), u'\0'); }
     // The text, NUL-terminated, and zeros after it up to count.
     bool Holds(const std::u16string& text) const {
-        if (text.size() >= count_ || units_.compare(0, text.size(), text) != 0) return false;
-        for (size_t i = text.size(); i < count_; ++i)
-            if (units_[i] != 0) return false;
-        return true;
+        std::u16string want = text;
+        want.resize(units_.count(), u'\0');
+        return text.size() < units_.count() && units_.Contents() == want;
     }
 
 private:
-    size_t count_;
-    std::u16string units_;
+    qxtest::GuardedBuffer units_;
 };
 
 enum After { kUntouched, kCleared, kText };
@@ -94,7 +79,7 @@ enum After { kUntouched, kCleared, kText };
 // Checks what the call left in `buf` (no buffer: nothing to check).
 void CheckBuffer(const Buffer* buf, After after, const std::u16string& text) {
     if (!buf) return;
-    EXPECT_TRUE(buf->GuardsIntact()) << "written past count";
+    EXPECT_TRUE(buf->NothingPastCount());
     switch (after) {
         case kUntouched:
             EXPECT_TRUE(buf->Untouched());
@@ -118,7 +103,8 @@ std::string GoodFile(const std::string& s) {
     f += "LONG_TITLE=" + std::string(1020, 'T') + "\r\n";
     f += "EX_ONLY=ex " + s + "\r\n";
     for (int i = 0; i < 5; ++i) f += "EX_" + std::to_string(i) + "=ex " + s + "\r\n";
-    for (size_t n : {255, 256, 257}) f += std::string(n, 'K') + "=v" + std::to_string(n) + "\r\n";
+    for (size_t n : {size_t{255}, size_t{256}, size_t{257}})
+        f += std::string(n, 'K') + "=v" + std::to_string(n) + "\r\n";
     return f;
 }
 
@@ -363,7 +349,7 @@ TEST_F(BadInput, GetResource) {
 
 // ---- GetResourceByKey and GetResourceByKeyEX ---------------------------------
 TEST_F(BadInput, GetResourceByKey) {
-    enum Points { kNull, kCallersKey, kText };
+    enum Points { kNull, kCallersKey, kValue };
     struct Row {
         const char* name;
         KeyId key;
@@ -375,11 +361,11 @@ TEST_F(BadInput, GetResourceByKey) {
         {"absent key", kAbsent, kCallersKey, kNull, u""},
         {"empty key", kEmpty, kCallersKey, kNull, u""},
         {"key of 100,000", k100k, kCallersKey, kNull, u""},
-        {"key of 255", k255, kText, kText, u"v255\n"},
-        {"key of 257", k257, kText, kText, u"v257\n"},
-        {"value", kOk, kText, kText, u"OK KOR\n"},
-        {"title", kTitle, kText, kText, u"Qx KOR\n - Main KOR\n"},
-        {"title over 1023 units: the emptied title buffer", kLongTitle, kText, kText, u""},
+        {"key of 255", k255, kValue, kValue, u"v255\n"},
+        {"key of 257", k257, kValue, kValue, u"v257\n"},
+        {"value", kOk, kValue, kValue, u"OK KOR\n"},
+        {"title", kTitle, kValue, kValue, u"Qx KOR\n - Main KOR\n"},
+        {"title over 1023 units: the emptied title buffer", kLongTitle, kValue, kValue, u""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

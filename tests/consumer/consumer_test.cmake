@@ -56,12 +56,18 @@ endforeach()
 
 include(${SOURCE}/host_output.cmake)  # QXRES_HOST_OUTPUT, what every host prints
 
+# check_host(WHAT EXE [FOUND_BY_ITSELF]): runs the host on the fixture; on
+# POSIX through LD_LIBRARY_PATH, or with FOUND_BY_ITSELF without it (the
+# program's own run-time path must find the library).
 function(check_host what exe)
   set(dll_dir ${prefix}/${BINDIR})
   if(WINDOWS)
     get_filename_component(exe_dir ${exe} DIRECTORY)
     file(COPY ${dll_dir}/qxres.dll DESTINATION ${exe_dir})
     run("${what}" COMMAND ${EMULATOR} ${exe} ${FIXTURE} OUTPUT got)
+  elseif(ARGV2 STREQUAL "FOUND_BY_ITSELF")
+    run("${what}" COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+      ${exe} ${FIXTURE} OUTPUT got)
   else()
     run("${what}" COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR}
       ${exe} ${FIXTURE} OUTPUT got)
@@ -86,7 +92,8 @@ run("building the CMake host" COMMAND ${CMAKE_COMMAND} --build ${WORK}/cmake-hos
 if(WINDOWS)
   check_host("the CMake host" ${WORK}/cmake-host/consumer.exe)
 else()
-  check_host("the CMake host" ${WORK}/cmake-host/consumer)
+  # CMake writes the imported library's folder into what it builds.
+  check_host("the CMake host" ${WORK}/cmake-host/consumer FOUND_BY_ITSELF)
 endif()
 
 # 2. A C11 program with pkg-config's flags: the header is strict C.
@@ -108,3 +115,14 @@ file(MAKE_DIRECTORY ${WORK}/c-host)
 run("compiling the C host" COMMAND ${CC} -std=c11 -Wall -Wextra -Werror -pedantic
   ${SOURCE}/c_consumer.c ${flags} ${extra} -o ${c_host})
 check_host("the C host" ${c_host})
+if(NOT WINDOWS)
+  # The same program with the library's folder written into it, as the
+  # README says: found without LD_LIBRARY_PATH.
+  run("pkg-config's libdir" COMMAND ${CMAKE_COMMAND} -E env
+    PKG_CONFIG_LIBDIR=${prefix}/${LIBDIR}/pkgconfig PKG_CONFIG_PATH=
+    ${PKG_CONFIG} --variable=libdir qxres OUTPUT libdir)
+  string(STRIP "${libdir}" libdir)
+  run("compiling the C host with a run-time path" COMMAND ${CC} -std=c11 -Wall -Wextra -Werror
+    -pedantic ${SOURCE}/c_consumer.c ${flags} -Wl,-rpath,${libdir} -o ${c_host}-rpath)
+  check_host("the C host with a run-time path" ${c_host}-rpath FOUND_BY_ITSELF)
+endif()

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "alloc_hook.h"
 #include "api/controller.h"
 #include "api/qxres.h"
+#include "common/heap_hook.h"
 #include "platform/test_roots.h"
 #include "unit/support.h"
 
@@ -217,7 +217,7 @@ Outcome BufferCall(size_t count, F call) {
     std::vector<char16_t> buf(count + 8, 0xCAFE);
     int32_t r;
     {
-        qxalloc::Counting on;
+        qxheap::Counting on;
         r = call(buf.data(), count);
     }
     for (size_t i = count; i < buf.size(); ++i)
@@ -227,7 +227,7 @@ Outcome BufferCall(size_t count, F call) {
 
 template <class F>
 Outcome CodeCall(F call) {
-    qxalloc::Counting on;
+    qxheap::Counting on;
     return {call(), u""};
 }
 
@@ -236,7 +236,7 @@ template <class F>
 Outcome LookupCall(const std::u16string& key, F call) {
     const char16_t* p;
     {
-        qxalloc::Counting on;
+        qxheap::Counting on;
         p = call(key.c_str());
     }
     if (!p) return {kNull, u""};
@@ -249,7 +249,7 @@ template <class F>
 Outcome SearchCall(const std::u16string& text, F call) {
     const char16_t* p;
     {
-        qxalloc::Counting on;
+        qxheap::Counting on;
         p = call(text.c_str());
     }
     if (!p) return {kNull, u""};
@@ -393,7 +393,7 @@ int RunSteps(Api& api, const std::vector<Step>& steps, std::vector<Outcome>& got
     got.clear();
     for (size_t i = 0; i < steps.size(); ++i) {
         got.push_back(steps[i].call(api));
-        if (fired_at < 0 && qxalloc::Fired()) fired_at = static_cast<int>(i);
+        if (fired_at < 0 && qxheap::Fired()) fired_at = static_cast<int>(i);
     }
     return fired_at;
 }
@@ -436,7 +436,7 @@ protected:
         delete etc_;
         delete win_;
     }
-    void TearDown() override { qxalloc::FailNth(0); }
+    void TearDown() override { qxheap::FailNth(0); }
 
     static qxtest::TempDir* dir_;
     static std::string *etc_, *win_;
@@ -452,9 +452,9 @@ constexpr int64_t kMaxN = 20000;  // far more allocations than the sequence make
 TEST(AllocHook, FailsTheNthAllocationOfEveryForm) {
     for (int form = 0; form < 6; ++form) {
         SCOPED_TRACE(form);
-        const int64_t live = qxalloc::Live();
-        qxalloc::FailNth(2);
-        qxalloc::SetCounting(true);
+        const int64_t live = qxheap::Live();
+        qxheap::FailNth(2);
+        qxheap::SetCounting(true);
         void* first = ::operator new(8);
         bool threw = false;
         void* second = nullptr;
@@ -483,18 +483,18 @@ TEST(AllocHook, FailsTheNthAllocationOfEveryForm) {
             threw = true;
         }
         void* third = ::operator new(8, std::align_val_t(64));
-        qxalloc::SetCounting(false);
-        EXPECT_TRUE(qxalloc::Fired());
+        qxheap::SetCounting(false);
+        EXPECT_TRUE(qxheap::Fired());
         EXPECT_EQ(second, nullptr);
         EXPECT_EQ(threw, form < 4);
         EXPECT_NE(third, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(third) % 64, 0u);
-        EXPECT_EQ(qxalloc::Counted(), 3);
+        EXPECT_EQ(qxheap::Counted(), 3);
         ::operator delete(first);
         ::operator delete(third, std::align_val_t(64));
-        EXPECT_EQ(qxalloc::Live(), live);
+        EXPECT_EQ(qxheap::Live(), live);
     }
-    qxalloc::FailNth(0);
+    qxheap::FailNth(0);
 }
 
 // The profile service either keeps every file it reads (its allocations for
@@ -529,7 +529,7 @@ TEST_P(ExhaustionWhiteBox, ControllerPerFailedAllocation) {
         // Without failures the sequence gives its normal outcomes twice.
         auto c = NewController();
         WhiteBox api(*c);
-        qxalloc::FailNth(0);
+        qxheap::FailNth(0);
         for (int run = 0; run < 2; ++run) {
             EXPECT_EQ(RunSteps(api, steps, got), -1);
             CheckArmedRun(steps, got, -1, true);
@@ -539,22 +539,22 @@ TEST_P(ExhaustionWhiteBox, ControllerPerFailedAllocation) {
     int64_t n = 1;
     for (; n < kMaxN; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-        const int64_t live = qxalloc::Live();
+        const int64_t live = qxheap::Live();
         bool fired;
         {
             auto c = NewController();
             WhiteBox api(*c);
-            qxalloc::FailNth(n);
+            qxheap::FailNth(n);
             const int fired_at = RunSteps(api, steps, got);
             fired = fired_at >= 0;
             CheckArmedRun(steps, got, fired_at, false);
-            qxalloc::FailNth(0);
+            qxheap::FailNth(0);
             EXPECT_EQ(RunSteps(api, steps, got), -1);
             CheckArmedRun(steps, got, -1, true);
         }
         // (A failure reported above keeps its message allocated.)
         if (!HasFailure()) {
-            EXPECT_EQ(qxalloc::Live(), live) << "blocks not given back";
+            EXPECT_EQ(qxheap::Live(), live) << "blocks not given back";
         }
         if (HasFailure() || !fired) break;
     }
@@ -566,7 +566,7 @@ TEST_P(ExhaustionWhiteBox, ControllerPerFailedAllocation) {
 INSTANTIATE_TEST_SUITE_P(Profile, ExhaustionWhiteBox,
                          ::testing::Values(Keeping{"KeepsEveryFile", -(int64_t{1} << 62)},
                                            Keeping{"KeepsNone", int64_t{1} << 62}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Through the exported functions of the process-wide controller. Its table
 // holds every key from the start (the table only grows), and each N asks for
@@ -578,7 +578,7 @@ TEST_F(Exhaustion, ExportsPerFailedAllocation) {
     {
         const std::vector<Step> warm = Sequence(dir_->wpath(), kKeyGroups - 1);
         std::vector<Outcome> got;
-        qxalloc::FailNth(0);
+        qxheap::FailNth(0);
         ASSERT_EQ(RunSteps(api, warm, got), -1);
         CheckArmedRun(warm, got, -1, true);
         ASSERT_FALSE(HasFailure());
@@ -589,10 +589,10 @@ TEST_F(Exhaustion, ExportsPerFailedAllocation) {
         const std::vector<Step> steps = Sequence(dir_->wpath(), static_cast<int>(n));
         std::vector<Outcome> got;
         got.reserve(steps.size());
-        qxalloc::FailNth(n);
+        qxheap::FailNth(n);
         const int fired_at = RunSteps(api, steps, got);
         CheckArmedRun(steps, got, fired_at, true);
-        qxalloc::FailNth(0);
+        qxheap::FailNth(0);
         EXPECT_EQ(RunSteps(api, steps, got), -1);
         CheckArmedRun(steps, got, -1, true);
         if (HasFailure() || fired_at < 0) break;

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "api/controller.h"
+#include "api/languages.h"
 #include "api/qxres.h"
 #include "fuzz_support.h"
+#include "platform/path.h"
 #include "platform/test_roots.h"
+#include "util/utf.h"
 
 namespace {
 
@@ -33,10 +36,13 @@ const char16_t* U(const qxres_wchar* p) {
     return reinterpret_cast<const char16_t*>(p);
 }
 
-const char* const kSuffix[] = {"KOR", "JPN", "ENG", "CHN", "DEU", "RUS", "FRA", "CZE", "CHT"};
-const char* const kFile[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini",
-                             "QXResChn.ini", "QXResDeu.ini", "QXResRus.ini",
-                             "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
+// Each language's key suffix and file name, from the one table of them.
+std::string Suffix(int lang) {
+    return qx::ToUtf8(qx::LanguageCatalogue(lang).suffix);
+}
+std::string FileName(int lang) {
+    return qx::ToUtf8(qx::LanguageCatalogue(lang).file_name);
+}
 
 // The folder: languages 1..8 (Chinese Traditional has no file), English as
 // UTF-16LE (the direct reads see its bytes as they are), the rest UTF-8 with
@@ -50,7 +56,7 @@ struct Fixture {
 };
 
 std::string LanguageFile(int lang, const std::string& extra) {
-    const std::string s = kSuffix[lang - 1];
+    const std::string s = Suffix(lang);
     std::string f = "[OTHER]\nOK=not this one\n[STRINGTABLE]\r\n";
     f += "PRODUCT_NAME=Qx " + s + "\n";
     f += "OK=OK " + s + "\n";
@@ -64,7 +70,8 @@ std::string LanguageFile(int lang, const std::string& extra) {
     f += " SPACED =spaced " + s + "\n";
     f += "BIG=" + std::string(1500, 'b') + "\n";
     f += "NOVALUE\n";
-    for (size_t n : {255, 256, 257}) f += std::string(n, 'K') + "=v" + std::to_string(n) + s + "\n";
+    for (size_t n : {size_t{255}, size_t{256}, size_t{257}})
+        f += std::string(n, 'K') + "=v" + std::to_string(n) + s + "\n";
     f += extra;
     return f;
 }
@@ -89,9 +96,9 @@ const Fixture& Fix() {
         for (int lang = 1; lang <= 8; ++lang) {
             const std::string body = LanguageFile(lang, "");
             const std::string bytes = lang == 3 ? Utf16Le(body) : "\xEF\xBB\xBF" + body;
-            qxfuzz::WriteFile(f.res + "/" + kFile[lang - 1], bytes.data(), bytes.size());
+            qxfuzz::WriteFile(f.res + "/" + FileName(lang), bytes.data(), bytes.size());
             const std::string d = "\xEF\xBB\xBF" + LanguageFile(lang, "DEF=default\n");
-            qxfuzz::WriteFile(def + "/" + kFile[lang - 1], d.data(), d.size());
+            qxfuzz::WriteFile(def + "/" + FileName(lang), d.data(), d.size());
         }
         const std::string bare = "\xEF\xBB\xBF[STRINGTABLE]\nBARE=bare name\nOK=OK bare\n";
         qxfuzz::WriteFile(f.cwd + "/QXResKor.ini", bare.data(), bare.size());
@@ -104,9 +111,10 @@ const Fixture& Fix() {
                               "NOVALUE",      "DEF",    "BARE",   "NOPE",
                               "XTITLE",       "TITLE",  "",       "A=B"})
             f.keys.push_back(qxfuzz::Widen(k));
-        for (size_t n : {255, 256, 257, 1000}) f.keys.push_back(std::u16string(n, u'K'));
+        for (size_t n : {size_t{255}, size_t{256}, size_t{257}, size_t{1000}})
+            f.keys.push_back(std::u16string(n, u'K'));
         for (int lang = 1; lang <= 8; ++lang) {
-            const std::string s = kSuffix[lang - 1];
+            const std::string s = Suffix(lang);
             for (const std::string& v : {"OK " + s, "Cancel " + s, " - Main " + s, "v256" + s})
                 f.values.push_back(qxfuzz::Widen(v));
         }
@@ -269,18 +277,30 @@ uint16_t CachedBefore(const std::u16string& key) {
     return v ? v->present() : 0;
 }
 
+// Whether the path of (type, lang) names no file: a folder too long for the
+// file name.
+bool PathUnusable(int32_t type, int32_t lang) {
+    char16_t path[qx::platform::kMaxPathUnits] = {};
+    qx::Controller()->ResourcePathBuilder(type, lang, path);
+    return path[0] == 0;
+}
+
 // The documented order: kept languages first, then the others, ascending in
-// each pass; `test` decides a hit. Every language consulted is kept after.
+// each pass; `test` decides a hit. Every language consulted is kept after,
+// but one whose path names no file: that one is tested as empty, not kept.
 template <class Test>
-int ExpectedLanguage(const std::u16string& key, uint16_t before, Test test) {
+int ExpectedLanguage(const std::u16string& key, uint16_t before, int32_t type, Test test) {
     const auto* v = qx::Controller()->cache().Find(key);
-    FUZZ_CHECK(v != nullptr);
     for (int pass = 0; pass < 2; ++pass) {
         for (int lang = 1; lang <= 9; ++lang) {
             const bool kept = before & (1u << (lang - 1));
             if (kept != (pass == 0)) continue;
-            FUZZ_CHECK(v->Has(lang));
-            if (test(std::u16string(v->Get(lang)))) return lang;
+            if (v && v->Has(lang)) {
+                if (test(std::u16string(v->Get(lang)))) return lang;
+                continue;
+            }
+            FUZZ_CHECK(!kept && PathUnusable(type, lang));
+            if (test(std::u16string())) return lang;
         }
     }
     return 0;
@@ -418,7 +438,7 @@ void CallOnce(Input& in) {
                     FUZZ_CHECK(count < stored->size() ? buffer.Untouched() : buffer.Cleared());
                     break;
                 default:
-                    FUZZ_CHECK(!"GetResource gave an undocumented result");
+                    qxfuzz::Fail("GetResource gave an undocumented result", __FILE__, __LINE__);
             }
             break;
         }
@@ -479,7 +499,10 @@ void CallOnce(Input& in) {
             } else if (!has_key || null_buffer) {
                 FUZZ_CHECK(r == QXRES_NULL_ARGUMENT);
             } else if (r == QXRES_NOT_LOADED) {
-                FUZZ_CHECK(buffer.Untouched() || (title && buffer.Cleared()));
+                // Cleared for a title the table lacks and for a path that
+                // names no file; untouched for a failed conversion.
+                FUZZ_CHECK(buffer.Untouched() ||
+                           ((title || PathUnusable(type, lang)) && buffer.Cleared()));
             } else if (r == QXRES_BUFFER_TOO_SMALL) {
                 FUZZ_CHECK(count <= 0 ? buffer.Untouched() : buffer.Cleared());
             } else {
@@ -504,7 +527,7 @@ void CallOnce(Input& in) {
                 break;
             }
             const char16_t* hit = nullptr;
-            ExpectedLanguage(key, before, [&](const std::u16string& v) {
+            ExpectedLanguage(key, before, type, [&](const std::u16string& v) {
                 if (v.empty()) return false;
                 const size_t at = text.find(v);
                 if (at == std::u16string::npos) return false;
@@ -525,8 +548,8 @@ void CallOnce(Input& in) {
                 FUZZ_CHECK(r == QXRES_NULL_ARGUMENT);
                 break;
             }
-            const int lang =
-                ExpectedLanguage(key, before, [&](const std::u16string& v) { return v == text; });
+            const int lang = ExpectedLanguage(key, before, type,
+                                              [&](const std::u16string& v) { return v == text; });
             FUZZ_CHECK(r == (lang ? QXRES_MATCHED : QXRES_OK));
             break;
         }

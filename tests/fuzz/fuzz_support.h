@@ -9,6 +9,9 @@
 // Aborts, so that libFuzzer keeps the input and the replay program fails.
 #define FUZZ_CHECK(cond) ((cond) ? (void)0 : ::qxfuzz::Fail(#cond, __FILE__, __LINE__))
 
+// Each target's entry point, as libFuzzer and the replay program call it.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace qxfuzz {
 
 [[noreturn]] void Fail(const char* what, const char* file, int line);
@@ -33,7 +36,7 @@ public:
     // Little-endian; each part read in its own statement, so in input order.
     uint16_t U16() {
         const unsigned lo = Byte();
-        return static_cast<uint16_t>(lo | (Byte() << 8));
+        return static_cast<uint16_t>(lo | (unsigned{Byte()} << 8));
     }
     uint32_t U32() {
         const uint32_t lo = U16();

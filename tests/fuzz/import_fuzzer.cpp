@@ -17,17 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = in.Bytes(file_bytes);
     const std::string po = in.Rest();
 
-    qxcheck::Catalog cat;
+    qxtools::Catalog cat;
     std::string error;
-    if (!qxcheck::ReadPo(po, "fuzz.po", cat, error)) return 0;
-    std::vector<qxcheck::Change> changes;
-    for (const qxcheck::Unit& u : cat.units)
-        if (!u.target.empty() && qxcheck::ValidUtf8(u.key) && qxcheck::ValidUtf8(u.target))
+    if (!qxtools::ReadPo(po, "fuzz.po", cat, error)) return 0;
+    std::vector<qxtools::Change> changes;
+    for (const qxtools::Unit& u : cat.units)
+        if (!u.target.empty() && qxtools::ValidUtf8(u.key) && qxtools::ValidUtf8(u.target))
             changes.push_back({qx::ToUtf16(u.key), qx::ToUtf16(u.target), "fuzz.po"});
 
-    const qxcheck::Catalogue before = qxcheck::CatalogueFromBytes(file, "QXResFra.ini");
-    qxcheck::FilePlan plan;
-    if (!qxcheck::PlanChanges(before, changes, plan, error)) {
+    const qxtools::Catalogue before = qxtools::CatalogueFromBytes(file, "QXResFra.ini");
+    qxtools::FilePlan plan;
+    if (!qxtools::PlanChanges(before, changes, plan, error)) {
         FUZZ_CHECK(!error.empty());
         return 0;
     }
@@ -35,23 +35,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(plan.bytes == file);
         return 0;
     }
-    const qxcheck::Catalogue after = qxcheck::CatalogueFromBytes(plan.bytes, "QXResFra.ini");
-    FUZZ_CHECK(after.state == qxcheck::CatalogueState::kRead);
+    const qxtools::Catalogue after = qxtools::CatalogueFromBytes(plan.bytes, "QXResFra.ini");
+    FUZZ_CHECK(after.state == qxtools::CatalogueState::kRead);
     // An absent or empty file has no encoding of its own and becomes UTF-8.
     FUZZ_CHECK(after.encoding == (file.empty() ? qx::Encoding::kUtf8 : before.encoding));
-    for (const qxcheck::PlannedChange& p : plan.changes) {
-        const qxcheck::CatalogueEntry* e = after.Find(p.key);
+    for (const qxtools::PlannedChange& p : plan.changes) {
+        const qxtools::CatalogueEntry* e = after.Find(p.key);
         FUZZ_CHECK(e && e->text == p.new_text);
     }
-    for (const qxcheck::CatalogueEntry& e : before.entries) {
+    for (const qxtools::CatalogueEntry& e : before.entries) {
         bool asked = false;
-        for (const qxcheck::PlannedChange& p : plan.changes) asked = asked || p.key == e.key;
+        for (const qxtools::PlannedChange& p : plan.changes) asked = asked || p.key == e.key;
         if (asked) continue;
-        const qxcheck::CatalogueEntry* now = after.Find(e.key);
+        const qxtools::CatalogueEntry* now = after.Find(e.key);
         FUZZ_CHECK(now && now->text == e.text);
     }
-    qxcheck::FilePlan again;
-    FUZZ_CHECK(qxcheck::PlanChanges(after, changes, again, error));
+    qxtools::FilePlan again;
+    FUZZ_CHECK(qxtools::PlanChanges(after, changes, again, error));
     FUZZ_CHECK(!again.changed);
     return 0;
 }

@@ -8,18 +8,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    qxcheck::Catalog read;
+    qxtools::Catalog read;
     std::string error;
-    if (!qxcheck::ReadPo(bytes, "fuzz.po", read, error)) {
+    if (!qxtools::ReadPo(bytes, "fuzz.po", read, error)) {
         FUZZ_CHECK(error.compare(0, 8, "fuzz.po:") == 0);
         return 0;
     }
-    for (const qxcheck::Unit& u : read.units) FUZZ_CHECK(u.at >= 1);
-    qxcheck::Catalog out = read;
+    for (const qxtools::Unit& u : read.units) FUZZ_CHECK(u.at >= 1);
+    qxtools::Catalog out = read;
     out.language = "fr";  // a template would write no translations
-    qxcheck::Catalog again;
+    qxtools::Catalog again;
     FUZZ_CHECK(
-        qxcheck::ReadPo(qxcheck::WritePo(out, "2026-01-01 00:00+0000"), "again.po", again, error));
+        qxtools::ReadPo(qxtools::WritePo(out, "2026-01-01 00:00+0000"), "again.po", again, error));
     FUZZ_CHECK(again.units.size() == read.units.size());
     for (size_t i = 0; i < read.units.size(); ++i) {
         FUZZ_CHECK(again.units[i].key == read.units[i].key);

@@ -8,24 +8,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    qxcheck::Catalog read;
+    qxtools::Catalog read;
     std::string error;
-    if (!qxcheck::ReadXliff(bytes, "fuzz.xlf", read, error)) {
+    if (!qxtools::ReadXliff(bytes, "fuzz.xlf", read, error)) {
         FUZZ_CHECK(error.compare(0, 8, "fuzz.xlf") == 0);
         return 0;
     }
-    qxcheck::Catalog out;
+    qxtools::Catalog out;
     out.language = "fr";
     out.source_language = "en";
     out.original = read.original;
-    for (const qxcheck::Unit& u : read.units) {
+    for (const qxtools::Unit& u : read.units) {
         FUZZ_CHECK(!u.key.empty());
-        if (qxcheck::XmlCanHold(u.key) && qxcheck::XmlCanHold(u.source) &&
-            qxcheck::XmlCanHold(u.target) && qxcheck::XmlCanHold(out.original))
+        if (qxtools::XmlCanHold(u.key) && qxtools::XmlCanHold(u.source) &&
+            qxtools::XmlCanHold(u.target) && qxtools::XmlCanHold(out.original))
             out.units.push_back(u);
     }
-    qxcheck::Catalog again;
-    FUZZ_CHECK(qxcheck::ReadXliff(qxcheck::WriteXliff(out), "again.xlf", again, error));
+    qxtools::Catalog again;
+    FUZZ_CHECK(qxtools::ReadXliff(qxtools::WriteXliff(out), "again.xlf", again, error));
     FUZZ_CHECK(again.units.size() == out.units.size());
     for (size_t i = 0; i < out.units.size(); ++i) {
         FUZZ_CHECK(again.units[i].key == out.units[i].key);

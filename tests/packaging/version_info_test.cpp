@@ -91,8 +91,8 @@ TEST_P(VersionResource, StringsInTheLanguageTheTranslationNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, VersionResource, testing::ValuesIn(kFiles),
-                         [](const testing::TestParamInfo<VersionedFile>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<VersionedFile>& test) {
+                             return std::string(test.param.name);
                          });
 
 }  // namespace

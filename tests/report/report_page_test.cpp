@@ -38,7 +38,7 @@ TEST(ReportEscapes, HtmlText) {
          "x",
          "\xEF\xBF\xBDx"},  // ill-formed: U+FFFD
     };
-    for (const TextCase& c : cases) EXPECT_EQ(qxcheck::HtmlText(c.in), c.out) << c.in;
+    for (const TextCase& c : cases) EXPECT_EQ(qxtools::HtmlText(c.in), c.out) << c.in;
 }
 
 TEST(ReportEscapes, JsonText) {
@@ -60,7 +60,7 @@ TEST(ReportEscapes, JsonText) {
         {u"\xD83F\xDFFE", "\"\\ud83f\\udffe\""},
         {u"\xD55C\xAE00", "\"\xED\x95\x9C\xEA\xB8\x80\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(qxcheck::JsonText(c.in), c.out) << c.out;
+    for (const Case& c : cases) EXPECT_EQ(qxtools::JsonText(c.in), c.out) << c.out;
 }
 
 TEST(ReportEscapes, ScriptJson) {
@@ -72,7 +72,7 @@ TEST(ReportEscapes, ScriptJson) {
         {"{\"a\": [1, true, null, \"\xED\x95\x9C\"]}",
          "{\"a\": [1, true, null, \"\xED\x95\x9C\"]}"},
     };
-    for (const TextCase& c : cases) EXPECT_EQ(qxcheck::ScriptJson(c.in), c.out) << c.in;
+    for (const TextCase& c : cases) EXPECT_EQ(qxtools::ScriptJson(c.in), c.out) << c.in;
 }
 
 TEST(ReportEscapes, UtcDate) {
@@ -83,18 +83,18 @@ TEST(ReportEscapes, UtcDate) {
         {4107542399, "2100-02-28 23:59 UTC"},
         {-1, "1969-12-31 23:59 UTC"},
     };
-    for (const auto& c : cases) EXPECT_EQ(qxcheck::UtcDate(c.first), c.second) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(qxtools::UtcDate(c.first), c.second) << c.first;
 }
 
-qxcheck::Report CheckFolder(const std::string& relative) {
+qxtools::Report CheckFolder(const std::string& relative) {
     const std::string folder = qxtest::FixturePath(relative);
-    return qxcheck::Check(qxcheck::FolderTargets(qxtest::U16(folder)), folder);
+    return qxtools::Check(qxtools::FolderTargets(qxtest::U16(folder)), folder);
 }
 
 TEST(ReportCoverage, AgainstTheSourceLanguage) {
     // check/coverage: Korean and English hold most keys, Japanese two, the
     // Chinese file has no mark (not read), the rest are absent.
-    const qxcheck::Report r = CheckFolder("check/coverage");
+    const qxtools::Report r = CheckFolder("check/coverage");
     struct Case {
         size_t source;
         bool fallback;
@@ -108,7 +108,7 @@ TEST(ReportCoverage, AgainstTheSourceLanguage) {
     };
     for (const Case& c : cases) {
         bool fallback = !c.fallback;
-        const std::vector<qxcheck::Coverage> bars = qxcheck::CoverageOf(r, c.source, fallback);
+        const std::vector<qxtools::Coverage> bars = qxtools::CoverageOf(r, c.source, fallback);
         ASSERT_EQ(bars.size(), 9u);
         EXPECT_EQ(fallback, c.fallback) << c.source;
         for (size_t i = 0; i < bars.size(); ++i) {
@@ -124,9 +124,9 @@ TEST(ReportCoverage, AgainstTheSourceLanguage) {
 TEST(ReportCoverage, ProblemsCountOncePerKey) {
     // report/markup: English gives BTN_OK twice and BTN_CANCEL with a blank
     // before it, and MSG_CONTROL's \n reads differently; Korean only that.
-    const qxcheck::Report r = CheckFolder("report/markup");
+    const qxtools::Report r = CheckFolder("report/markup");
     bool fallback = true;
-    const std::vector<qxcheck::Coverage> bars = qxcheck::CoverageOf(r, 0, fallback);
+    const std::vector<qxtools::Coverage> bars = qxtools::CoverageOf(r, 0, fallback);
     EXPECT_FALSE(fallback);
     EXPECT_EQ(bars[0].problems, 1u);
     EXPECT_EQ(bars[2].problems, 3u);
@@ -135,10 +135,10 @@ TEST(ReportCoverage, ProblemsCountOncePerKey) {
 }
 
 TEST(ReportPage, JsonCannotEndItsElement) {
-    const qxcheck::Report r = CheckFolder("report/markup");
-    qxcheck::PageOptions options;
+    const qxtools::Report r = CheckFolder("report/markup");
+    qxtools::PageOptions options;
     options.date = "<now>";
-    const std::string page = qxcheck::ReportPage(r, options);
+    const std::string page = qxtools::ReportPage(r, options);
     // Three script elements, opened and closed once each, whatever the values hold.
     size_t opened = 0, closed = 0;
     for (size_t at = page.find("<script"); at != std::string::npos;
@@ -156,7 +156,7 @@ TEST(ReportPage, JsonCannotEndItsElement) {
     const size_t from = page.find(open) + open.size();
     const std::string inside = page.substr(from, page.find("\n</script>", from) - from);
     const qxtest::Json doc = qxtest::Json::Parse(inside);
-    const qxtest::Json want = qxtest::Json::Parse(qxcheck::FormatJson(r, {}));
+    const qxtest::Json want = qxtest::Json::Parse(qxtools::FormatJson(r, {}));
     EXPECT_EQ(doc["summary"]["errors"].count(), want["summary"]["errors"].count());
     EXPECT_EQ(doc["problems"].items.size(), want["problems"].items.size());
     for (size_t i = 0; i < want["problems"].items.size(); ++i)

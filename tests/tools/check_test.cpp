@@ -26,10 +26,10 @@
 #include "unit/support.h"
 #include "util/utf.h"
 
-using qxcheck::FileEncoding;
-using qxcheck::Severity;
 using qxtest::Json;
 using qxtest::U16;
+using qxtools::FileEncoding;
+using qxtools::Severity;
 
 namespace {
 
@@ -59,9 +59,9 @@ std::vector<Triple> Triples(const std::vector<Expected>& e) {
 
 // Warnings and errors; the notes on short values, which most files have, are
 // tested on their own.
-std::vector<Triple> Triples(const qxcheck::FileReport& f) {
+std::vector<Triple> Triples(const qxtools::FileReport& f) {
     std::vector<Triple> v;
-    for (const qxcheck::Problem& p : f.problems)
+    for (const qxtools::Problem& p : f.problems)
         if (p.severity != Severity::kNote) v.emplace_back(p.line, p.kind, p.severity);
     return Sorted(v);
 }
@@ -74,7 +74,7 @@ int RunTool(const std::vector<std::string>& args, std::string& out, std::string&
     std::vector<std::u16string> wide{u"check"};
     for (const std::string& a : args) wide.push_back(U16(a));
     std::ostringstream o, e;
-    const int status = qxcheck::Main(wide, o, e);
+    const int status = qxtools::Main(wide, o, e);
     out = o.str();
     err = e.str();
     return status;
@@ -98,8 +98,8 @@ struct BrokenCase {
 class Broken : public ::testing::TestWithParam<BrokenCase> {
 protected:
     std::string path() const { return Fixture(std::string("broken/") + GetParam().file); }
-    qxcheck::Report Check() const {
-        return qxcheck::Check(qxcheck::FileTargets({U16(path())}), "");
+    qxtools::Report Check() const {
+        return qxtools::Check(qxtools::FileTargets({U16(path())}), "");
     }
     bool HasError() const {
         const auto& p = GetParam().problems;
@@ -108,14 +108,14 @@ protected:
 };
 
 TEST_P(Broken, ReportsEachProblemAtItsLine) {
-    const qxcheck::Report r = Check();
+    const qxtools::Report r = Check();
     ASSERT_EQ(r.files.size(), 1u);
-    const qxcheck::FileReport& f = r.files[0];
+    const qxtools::FileReport& f = r.files[0];
     EXPECT_EQ(f.encoding, GetParam().encoding);
     EXPECT_EQ(Triples(f), Triples(GetParam().problems));
     for (const Expected& x : GetParam().problems) {
         auto it =
-            std::find_if(f.problems.begin(), f.problems.end(), [&](const qxcheck::Problem& p) {
+            std::find_if(f.problems.begin(), f.problems.end(), [&](const qxtools::Problem& p) {
                 return p.line == x.line && p.kind == x.kind &&
                        p.message.find(x.says) != std::string::npos &&
                        (x.key.empty() || qx::ToUtf8(p.key) == x.key);
@@ -125,7 +125,7 @@ TEST_P(Broken, ReportsEachProblemAtItsLine) {
 }
 
 TEST_P(Broken, TextShowsEachProblemOnOneLine) {
-    const std::string text = qxcheck::FormatText(Check(), {});
+    const std::string text = qxtools::FormatText(Check(), {});
     const std::vector<std::string> lines = Lines(text);
     for (const Expected& x : GetParam().problems) {
         const std::string where =
@@ -141,8 +141,8 @@ TEST_P(Broken, TextShowsEachProblemOnOneLine) {
 }
 
 TEST_P(Broken, JsonListsEachProblem) {
-    const qxcheck::Report r = Check();
-    const std::string json = qxcheck::FormatJson(r, {});
+    const qxtools::Report r = Check();
+    const std::string json = qxtools::FormatJson(r, {});
     Json doc;
     ASSERT_NO_THROW(doc = Json::Parse(json)) << json;
     std::vector<Triple> got;
@@ -163,7 +163,7 @@ TEST_P(Broken, JsonListsEachProblem) {
         EXPECT_TRUE(named) << "key of " << x.kind << " at line " << x.line;
     }
     EXPECT_EQ(doc["files"].items.size(), 1u);
-    EXPECT_EQ(doc["files"].items[0]["encoding"].text, qxcheck::EncodingId(GetParam().encoding));
+    EXPECT_EQ(doc["files"].items[0]["encoding"].text, qxtools::EncodingId(GetParam().encoding));
     EXPECT_EQ(doc["summary"]["errors"].count(), r.errors);
     EXPECT_EQ(doc["summary"]["warnings"].count(), r.warnings);
 }
@@ -171,8 +171,8 @@ TEST_P(Broken, JsonListsEachProblem) {
 // A section name is shown as the file holds it, perhaps in a code page: the
 // JSON report shows such bytes as U+FFFD and stays UTF-8.
 TEST(CheckJson, BytesThatAreNoUtf8ShowAsReplacement) {
-    const std::string json = qxcheck::FormatJson(
-        qxcheck::Check(qxcheck::FileTargets({U16(Fixture("broken/non_utf8_section.ini"))}), ""),
+    const std::string json = qxtools::FormatJson(
+        qxtools::Check(qxtools::FileTargets({U16(Fixture("broken/non_utf8_section.ini"))}), ""),
         {});
     Json doc;
     ASSERT_NO_THROW(doc = Json::Parse(json)) << json;
@@ -290,23 +290,23 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Folders -------------------------------------------------------------
 
 TEST(CheckFolder, CleanFolderHasNoProblem) {
-    const qxcheck::Report r =
-        qxcheck::Check(qxcheck::FolderTargets(U16(Fixture("clean"))), Fixture("clean"));
+    const qxtools::Report r =
+        qxtools::Check(qxtools::FolderTargets(U16(Fixture("clean"))), Fixture("clean"));
     ASSERT_EQ(r.files.size(), 9u);
     const char* codes[] = {"KOR", "JPN", "ENG", "CHN", "DEU", "RUS", "FRA", "CZE", "CHT"};
     for (size_t i = 0; i < 9; ++i) {
-        const qxcheck::FileReport& f = r.files[i];
+        const qxtools::FileReport& f = r.files[i];
         EXPECT_EQ(f.target.language, codes[i]);
         EXPECT_EQ(f.encoding, FileEncoding::kUtf8Bom);
         EXPECT_EQ(f.entries, 5u) << f.target.name;
         EXPECT_EQ(f.profile_keys, 5u) << f.target.name;
-        for (const qxcheck::Problem& p : f.problems)
+        for (const qxtools::Problem& p : f.problems)
             EXPECT_EQ(p.kind, "short-value") << f.target.name << ": " << p.message;
         EXPECT_TRUE(f.missing.empty());
     }
     EXPECT_EQ(r.all_keys, 5u);
-    EXPECT_EQ(qxcheck::ExitStatus(r, true), 0);
-    const std::string text = qxcheck::FormatText(r, {});
+    EXPECT_EQ(qxtools::ExitStatus(r, true), 0);
+    const std::string text = qxtools::FormatText(r, {});
     EXPECT_EQ(Lines(text).back(), "qxres check: 9 files, 0 errors, 0 warnings, " +
                                       std::to_string(r.notes) +
                                       " notes, shown with --notes: clean");
@@ -316,8 +316,8 @@ TEST(CheckFolder, CleanFolderHasNoProblem) {
 // that StrStrAllLang finds it almost anywhere, and a lower language's value
 // standing inside a higher one's, which StrStrAllLang reports first.
 TEST(CheckFolder, NotesOnWhatTheCrossLanguageFunctionsFind) {
-    const qxcheck::Report r =
-        qxcheck::Check(qxcheck::FolderTargets(U16(Fixture("cross"))), Fixture("cross"));
+    const qxtools::Report r =
+        qxtools::Check(qxtools::FolderTargets(U16(Fixture("cross"))), Fixture("cross"));
     struct Note {
         const char* language;
         size_t line;
@@ -329,8 +329,8 @@ TEST(CheckFolder, NotesOnWhatTheCrossLanguageFunctionsFind) {
         {"FRA", 3, "value-inside-other-language", "the ENG value of \"COUNTRY\", \"Congo\""},
     };
     std::vector<std::tuple<std::string, size_t, std::string>> got, want;
-    for (const qxcheck::FileReport& f : r.files)
-        for (const qxcheck::Problem& p : f.problems)
+    for (const qxtools::FileReport& f : r.files)
+        for (const qxtools::Problem& p : f.problems)
             if (p.severity == Severity::kNote) got.emplace_back(f.target.language, p.line, p.kind);
     for (const Note& n : expected) {
         want.emplace_back(n.language, n.line, n.kind);
@@ -344,7 +344,7 @@ TEST(CheckFolder, NotesOnWhatTheCrossLanguageFunctionsFind) {
     }
     EXPECT_EQ(got, want);
     EXPECT_EQ(r.notes, want.size());
-    EXPECT_EQ(qxcheck::ExitStatus(r, false), 2);  // six files are absent; notes change nothing
+    EXPECT_EQ(qxtools::ExitStatus(r, false), 2);  // six files are absent; notes change nothing
 }
 
 // The text lists the notes only with --notes; its headline and summary count
@@ -376,13 +376,13 @@ TEST(CheckFolder, NotesAreListedOnlyWhenAskedFor) {
         const std::string path = Fixture(c.folder);
         std::error_code ec;
         const bool folder = std::filesystem::is_directory(path, ec);
-        const qxcheck::Report r = qxcheck::Check(
-            folder ? qxcheck::FolderTargets(U16(path)) : qxcheck::FileTargets({U16(path)}),
+        const qxtools::Report r = qxtools::Check(
+            folder ? qxtools::FolderTargets(U16(path)) : qxtools::FileTargets({U16(path)}),
             folder ? path : "");
-        qxcheck::OutputOptions options;
+        qxtools::OutputOptions options;
         options.notes = c.notes;
-        const std::vector<std::string> lines = Lines(qxcheck::FormatText(r, options));
-        const size_t listed = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        const std::vector<std::string> lines = Lines(qxtools::FormatText(r, options));
+        const auto listed = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
             return l.rfind("note ", 0) == 0;
         });
         EXPECT_EQ(listed, c.notes ? r.notes : 0) << c.folder << " notes " << c.notes;
@@ -390,8 +390,8 @@ TEST(CheckFolder, NotesAreListedOnlyWhenAskedFor) {
             << c.folder << " notes " << c.notes << ": no line " << c.headline;
         EXPECT_EQ(lines.back(), c.summary) << c.folder << " notes " << c.notes;
 
-        const std::string json = qxcheck::FormatJson(r, options);
-        EXPECT_EQ(json, qxcheck::FormatJson(r, {})) << c.folder;
+        const std::string json = qxtools::FormatJson(r, options);
+        EXPECT_EQ(json, qxtools::FormatJson(r, {})) << c.folder;
         const Json doc = Json::Parse(json);
         size_t notes = 0;
         for (const Json& p : doc["problems"].items) notes += p["severity"].text == "note";
@@ -411,9 +411,9 @@ TEST(CheckFolder, NonRegularFilesAreErrorsAndNeverStall) {
     EXPECT_EXIT(
         {
             alarm(10);
-            const qxcheck::Report r = qxcheck::Check(qxcheck::FolderTargets(dir.wpath()), "");
+            const qxtools::Report r = qxtools::Check(qxtools::FolderTargets(dir.wpath()), "");
             int refused = 0;
-            for (const qxcheck::FileReport& f : r.files) {
+            for (const qxtools::FileReport& f : r.files) {
                 if (f.target.language != "ENG" && f.target.language != "JPN" &&
                     f.target.language != "DEU")
                     continue;
@@ -423,12 +423,12 @@ TEST(CheckFolder, NonRegularFilesAreErrorsAndNeverStall) {
                     f.problems[0].message.find("not a regular file") != std::string::npos;
                 refused += named;
             }
-            const std::string text = qxcheck::FormatText(r, {});
+            const std::string text = qxtools::FormatText(r, {});
             bool listed = false;
             for (const std::string& l : Lines(text))
                 listed |= l.find("QXResEng.ini") != std::string::npos &&
                           l.find("not a regular file") != std::string::npos;
-            _exit(refused == 3 && listed && qxcheck::ExitStatus(r, false) == 2 ? 0 : 1);
+            _exit(refused == 3 && listed && qxtools::ExitStatus(r, false) == 2 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -445,7 +445,7 @@ TEST(CheckFolder, ExampleResourcesAreClean) {
 
 TEST(CheckFolder, CoverageCountsWhatEachLanguageLacks) {
     const std::string folder = Fixture("coverage");
-    const qxcheck::Report r = qxcheck::Check(qxcheck::FolderTargets(U16(folder)), folder);
+    const qxtools::Report r = qxtools::Check(qxtools::FolderTargets(U16(folder)), folder);
     ASSERT_EQ(r.files.size(), 9u);
     // Chinese is read as UTF-16 (no mark), so its keys do not count.
     EXPECT_EQ(r.all_keys, 5u);
@@ -598,7 +598,9 @@ TEST(Inspection, LoaderInspectionLoadsWhatTheLoaderLoads) {
         qx::DecodeText(bytes.data(), bytes.size(), text);
         size_t offset = 0;
         for (const qx::LoaderRead& r : li.reads) {
-            const size_t line = 1 + std::count(text.begin(), text.begin() + offset, u'\n');
+            const size_t line =
+                1 + static_cast<size_t>(std::count(
+                        text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), u'\n'));
             EXPECT_EQ(r.line, line) << file << " at unit " << offset;
             offset += r.units;
             if (!r.is_entry) continue;

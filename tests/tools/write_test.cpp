@@ -55,7 +55,7 @@ struct Outcome {
 
 Outcome Import(const qxtest::TempDir& res, const qxtest::TempDir& po) {
     std::ostringstream out, err;
-    const int status = qxcheck::Main({u"import", res.wpath(), po.wpath()}, out, err);
+    const int status = qxtools::Main({u"import", res.wpath(), po.wpath()}, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -161,12 +161,12 @@ TEST(WriteSet, AFileChangedByAnotherWriterIsNotReplaced) {
         qxtest::TempDir dir;
         dir.Write("QXResDeu.ini", "old German\n");
         if (!created) dir.Write("QXResFra.ini", "old French\n");
-        qxcheck::WriteSet set;
+        qxtools::WriteSet set;
         std::string error;
         ASSERT_TRUE(set.Add(dir.WPath("QXResDeu.ini"), "new German\n", error)) << error;
         ASSERT_TRUE(set.Add(dir.WPath("QXResFra.ini"), "new French\n", error)) << error;
         dir.Write("QXResFra.ini", "the other program's French, longer\n");
-        const qxcheck::WriteSet::Outcome done = set.Commit();
+        const qxtools::WriteSet::Outcome done = set.Commit();
         EXPECT_FALSE(done.ok);
         EXPECT_TRUE(done.none_changed);
         EXPECT_NE(done.error.find("QXResFra.ini: changed by another program"), std::string::npos)

@@ -10,21 +10,22 @@ using qxtest::U16;
 
 namespace {
 
-const char* kFiles[] = {"QXResKor.ini", "QXResJpn.ini", "QXResEng.ini",
-                        "QXResChn.ini", "QXResDeu.ini", "QXResRus.ini",
-                        "QXResFra.ini", "QXResCze.ini", "QXResCht.ini"};
+std::string FileOf(int32_t lang) {
+    return qxtest::U8(qx::LanguageCatalogue(lang).file_name);
+}
 const char* kValues[] = {"저장",      "保存",        "Save",   "保存文件", "Speichern",
                          "Сохранить", "Enregistrer", "Uložit", "儲存"};
 
 class AllLanguage : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 9; ++i) WriteLang(i + 1, std::string("SAVE=") + kValues[i] + "\r\n");
+        for (int32_t lang = qx::kFirstLanguage; lang <= qx::kLastLanguage; ++lang)
+            WriteLang(lang, std::string("SAVE=") + kValues[lang - 1] + "\r\n");
         folder_ = dir_.wpath();
-        ASSERT_EQ(c_.SetResourceFolderPath(folder_.c_str(), 260), 0);
+        ASSERT_EQ(c_.SetResourceFolderPath(folder_.c_str(), 260), QXRES_OK);
     }
     void WriteLang(int lang, const std::string& lines) {
-        dir_.Write(kFiles[lang - 1], "\xEF\xBB\xBF[STRINGTABLE]\r\n" + lines);
+        dir_.Write(FileOf(lang), "\xEF\xBB\xBF[STRINGTABLE]\r\n" + lines);
     }
     uint16_t Cached(const char16_t* key) {
         const auto* v = c_.cache().Find(key);
@@ -43,8 +44,8 @@ protected:
 TEST_F(AllLanguage, NullArgumentsChangeNothing) {
     EXPECT_EQ(c_.AllLanguageSearch(nullptr, u"SAVE", 1), nullptr);
     EXPECT_EQ(c_.AllLanguageSearch(u"x", nullptr, 1), nullptr);
-    EXPECT_EQ(c_.AllLanguageComparison(nullptr, u"SAVE", 1), 66);
-    EXPECT_EQ(c_.AllLanguageComparison(u"x", nullptr, 1), 66);
+    EXPECT_EQ(c_.AllLanguageComparison(nullptr, u"SAVE", 1), QXRES_NULL_ARGUMENT);
+    EXPECT_EQ(c_.AllLanguageComparison(u"x", nullptr, 1), QXRES_NULL_ARGUMENT);
     EXPECT_TRUE(c_.cache().empty());
     EXPECT_EQ(Reads(), 0u);
 }
@@ -65,7 +66,7 @@ TEST_F(AllLanguage, SearchReadsUpToTheFirstHitAndPointsIntoTheText) {
     // Languages above the hit stay unread: change their files now and they
     // answer with the new values later.
     WriteLang(8, "SAVE=changed\r\n");
-    EXPECT_EQ(c_.AllLanguageComparison(u"changed", u"SAVE", 1), 1);
+    EXPECT_EQ(c_.AllLanguageComparison(u"changed", u"SAVE", 1), QXRES_MATCHED);
 }
 
 TEST_F(AllLanguage, LowestLanguageWinsWithinAPass) {
@@ -82,10 +83,10 @@ TEST_F(AllLanguage, LowestLanguageWinsWithinAPass) {
 }
 
 TEST_F(AllLanguage, ComparisonIsExactAndShareTheCache) {
-    EXPECT_EQ(c_.AllLanguageComparison(U16("speichern").c_str(), u"SAVE", 1), 0);
+    EXPECT_EQ(c_.AllLanguageComparison(U16("speichern").c_str(), u"SAVE", 1), QXRES_OK);
     EXPECT_EQ(Cached(u"SAVE"), 0x1FF);
-    EXPECT_EQ(c_.AllLanguageComparison((V(5) + u" ").c_str(), u"SAVE", 1), 0);
-    EXPECT_EQ(c_.AllLanguageComparison(V(5).c_str(), u"SAVE", 1), 1);
+    EXPECT_EQ(c_.AllLanguageComparison((V(5) + u" ").c_str(), u"SAVE", 1), QXRES_OK);
+    EXPECT_EQ(c_.AllLanguageComparison(V(5).c_str(), u"SAVE", 1), QXRES_MATCHED);
     const uint64_t reads = Reads();
     EXPECT_NE(c_.AllLanguageSearch((u"x" + V(6)).c_str(), u"SAVE", 1), nullptr);
     EXPECT_EQ(Reads(), reads);
@@ -100,7 +101,7 @@ TEST_F(AllLanguage, ValuesAreFoundAtEitherEndOfTextsOfEveryLength) {
             const std::u16string filler(pad, u'.');
             const std::u16string front = V(lang) + filler, back = filler + V(lang);
             qx::ResourceController fresh;
-            ASSERT_EQ(fresh.SetResourceFolderPath(folder_.c_str(), 260), 0);
+            ASSERT_EQ(fresh.SetResourceFolderPath(folder_.c_str(), 260), QXRES_OK);
             for (int pass = 0; pass < 2; ++pass) {  // from the files, then cached
                 SCOPED_TRACE(testing::Message()
                              << "pad " << pad << " lang " << lang << " pass " << pass);
@@ -111,17 +112,19 @@ TEST_F(AllLanguage, ValuesAreFoundAtEitherEndOfTextsOfEveryLength) {
                 EXPECT_EQ(fresh.AllLanguageComparison(back.c_str(), u"SAVE", 1), pad == 0 ? 1 : 0);
                 // A text that is the value cut short equals nothing.
                 const std::u16string cut = V(lang).substr(0, V(lang).size() - 1);
-                EXPECT_EQ(fresh.AllLanguageComparison(cut.c_str(), u"SAVE", 1), 0);
+                EXPECT_EQ(fresh.AllLanguageComparison(cut.c_str(), u"SAVE", 1), QXRES_OK);
             }
         }
     }
 }
 
 TEST_F(AllLanguage, CachedValuesOutliveEditsAndDeletions) {
-    EXPECT_EQ(c_.AllLanguageComparison(u"nothing", u"SAVE", 1), 0);
-    for (const char* f : kFiles) std::filesystem::remove(dir_.path() + qxtest::Sep() + f);
-    EXPECT_EQ(c_.AllLanguageComparison(V(4).c_str(), u"SAVE", 1), 1);
-    EXPECT_EQ(c_.AllLanguageComparison(V(4).c_str(), u"SAVE", 2), 1);  // whatever the type
+    EXPECT_EQ(c_.AllLanguageComparison(u"nothing", u"SAVE", 1), QXRES_OK);
+    for (const qx::Language& l : qx::kLanguageTable)
+        std::filesystem::remove(dir_.path() + qxtest::Sep() + FileOf(l.code));
+    EXPECT_EQ(c_.AllLanguageComparison(V(4).c_str(), u"SAVE", 1), QXRES_MATCHED);
+    EXPECT_EQ(c_.AllLanguageComparison(V(4).c_str(), u"SAVE", 2),
+              QXRES_MATCHED);  // whatever the type
 }
 
 TEST_F(AllLanguage, AbsentKeysCacheTheEmptyValue) {
@@ -129,8 +132,8 @@ TEST_F(AllLanguage, AbsentKeysCacheTheEmptyValue) {
     // The empty value never "contains": no match at the text's first character.
     EXPECT_EQ(c_.AllLanguageSearch(u"Some text", u"SAVE", 1), nullptr);
     // But it equals the empty text.
-    EXPECT_EQ(c_.AllLanguageComparison(u"", u"SAVE", 1), 1);
-    EXPECT_EQ(c_.AllLanguageComparison(V(2).c_str(), u"SAVE", 1), 1);
+    EXPECT_EQ(c_.AllLanguageComparison(u"", u"SAVE", 1), QXRES_MATCHED);
+    EXPECT_EQ(c_.AllLanguageComparison(V(2).c_str(), u"SAVE", 1), QXRES_MATCHED);
     // A key no file has: nine empty values.
     EXPECT_EQ(c_.AllLanguageSearch(u"x", u"NONE", 1), nullptr);
     EXPECT_EQ(Cached(u"NONE"), 0x1FF);
@@ -141,9 +144,9 @@ TEST_F(AllLanguage, AbsentKeysCacheTheEmptyValue) {
 TEST_F(AllLanguage, KeysOfUpTo256Units) {
     const std::u16string k256(256, u'K'), k257(257, u'K');
     WriteLang(3, qxtest::U8(k256) + "=long key\r\n");
-    EXPECT_EQ(c_.AllLanguageComparison(u"long key", k256.c_str(), 1), 1);
+    EXPECT_EQ(c_.AllLanguageComparison(u"long key", k256.c_str(), 1), QXRES_MATCHED);
     const uint64_t reads = Reads();
-    EXPECT_EQ(c_.AllLanguageComparison(u"long key", k257.c_str(), 1), 66);
+    EXPECT_EQ(c_.AllLanguageComparison(u"long key", k257.c_str(), 1), QXRES_NULL_ARGUMENT);
     EXPECT_EQ(c_.AllLanguageSearch(u"long key", k257.c_str(), 1), nullptr);
     EXPECT_EQ(Reads(), reads);
     EXPECT_EQ(c_.cache().Find(k257), nullptr);
@@ -155,14 +158,14 @@ TEST_F(AllLanguage, OtherTypesReadTheBareNameForAllNine) {
     std::filesystem::current_path(dir_.path());
     dir_.Write("QXResKor.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nSAVE=bare\r\n");
 #ifndef _WIN32
-    EXPECT_EQ(c_.AllLanguageComparison(u"no match", u"SAVE", 2), 0);
+    EXPECT_EQ(c_.AllLanguageComparison(u"no match", u"SAVE", 2), QXRES_OK);
     const auto* v = c_.cache().Find(u"SAVE");
     ASSERT_NE(v, nullptr);
     for (int lang = 1; lang <= 9; ++lang) EXPECT_EQ(v->Get(lang), u"bare") << lang;
 #else
     // Windows looks in the Windows directory, where no such file is: nine
     // empty values, all the same.
-    EXPECT_EQ(c_.AllLanguageComparison(u"", u"SAVE", 2), 1);
+    EXPECT_EQ(c_.AllLanguageComparison(u"", u"SAVE", 2), QXRES_MATCHED);
 #endif
     std::filesystem::current_path(cwd);
 }

@@ -8,6 +8,7 @@
 #include "api/controller.h"
 #include "platform/fault.h"
 #include "profile/profile_service.h"
+#include "unit/guarded_buffer.h"
 #include "unit/support.h"
 
 #ifndef _WIN32
@@ -27,16 +28,17 @@ class FileFailure : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = dir_.wpath();
-        ASSERT_EQ(c_.SetResourceFolderPath(folder_.c_str(), 260), 0);
+        ASSERT_EQ(c_.SetResourceFolderPath(folder_.c_str(), 260), QXRES_OK);
     }
     void TearDown() override { qx::platform::DisarmAllFaults(); }
     // GetResourceEX of K from the English file into a buffer of 16 units
     // that starts full of '#'; `cleared` tells whether all 16 became 0.
     int32_t Ex(bool& cleared, std::u16string& text) {
-        std::u16string buf(16, u'#');
+        qxtest::GuardedBuffer buf(16);
         const int32_t r = c_.GetResourceEX(1, kEnglish, u"K", buf.data(), 16);
-        cleared = buf == std::u16string(16, u'\0');
-        text = buf.c_str();
+        EXPECT_TRUE(buf.NothingPastCount());
+        cleared = buf.Contents() == std::u16string(16, u'\0');
+        text = buf.Text();
         return r;
     }
     qxtest::TempDir dir_;
@@ -51,18 +53,18 @@ TEST_F(FileFailure, UnopenableFileIsNoValueAndIsReadAgain) {
     bool cleared = false;
     std::u16string text;
     qx::platform::ArmFault(qx::platform::Fault::kFileOpen, 1);
-    EXPECT_EQ(Ex(cleared, text), 1);
+    EXPECT_EQ(Ex(cleared, text), QXRES_NOT_LOADED);
     EXPECT_TRUE(cleared);
-    EXPECT_EQ(Ex(cleared, text), 0);
+    EXPECT_EQ(Ex(cleared, text), QXRES_OK);
     EXPECT_EQ(text, u"v");
 
     // The cross-language pass tests the language as empty, keeps nothing of
     // it, and reads it again next time.
     qx::platform::ArmFault(qx::platform::Fault::kFileOpen, 1);
-    EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), 0);
+    EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), QXRES_OK);
     const auto* kept = c_.cache().Find(u"K");
     EXPECT_TRUE(!kept || !kept->Has(kEnglish));
-    EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), 1);
+    EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), QXRES_MATCHED);
 }
 
 // A read that fails part-way is no value either, and is not kept.
@@ -90,9 +92,9 @@ TEST_F(FileFailure, ReadErrorIsNoValue) {
 TEST_F(FileFailure, ReadErrorLoadsNothing) {
     dir_.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\nK=v\n");
     qx::platform::ArmFault(qx::platform::Fault::kFileRead, 1);
-    EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), 1);
+    EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), QXRES_NOT_LOADED);
     EXPECT_FALSE(c_.table().Contains(u"K"));
-    EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), 0);
+    EXPECT_EQ(c_.SetResourceInfo(1, kEnglish), QXRES_OK);
     EXPECT_TRUE(c_.table().Contains(u"K"));
 }
 
@@ -170,8 +172,8 @@ TEST_F(FileFailure, NoDescriptorLeftIsNoValueAndIsReadAgain) {
         EXPECT_EQ(compared, 0);
         bool cleared = false;
         std::u16string text;
-        EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), 1);
-        EXPECT_EQ(Ex(cleared, text), 0);
+        EXPECT_EQ(c_.AllLanguageComparison(u"v", u"K", 1), QXRES_MATCHED);
+        EXPECT_EQ(Ex(cleared, text), QXRES_OK);
         EXPECT_EQ(text, u"v");
     });
 }

@@ -191,6 +191,36 @@ TEST(ProfileCache, ManyFilesEvictTheLeastRecentlyUsed) {
             EXPECT_EQ(Get(s, dir.WPath("f" + std::to_string(i) + ".ini"), "K"), std::to_string(i));
 }
 
+// The count of file reads shows which files are kept: sixteen at most, and
+// the one used least recently goes first.
+TEST(ProfileCache, KeepsSixteenFilesAndEvictsTheLeastRecentlyUsed) {
+    ASSERT_EQ(qx::ProfileService::kMaxCachedFiles, 16u);
+    qxtest::TempDir dir;
+    qx::ProfileService s;
+    s.set_granularity_ns(kTestTickNs);
+    for (size_t i = 0; i <= 16; ++i)
+        Age(dir.Write("f" + std::to_string(i) + ".ini",
+                      "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"),
+            10);
+    PassTick();
+    auto ask = [&](size_t i) {
+        EXPECT_EQ(Get(s, dir.WPath("f" + std::to_string(i) + ".ini"), "K"), std::to_string(i));
+        return s.stats().file_reads;
+    };
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(ask(i), i + 1);
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(ask(i), 16u) << "f" << i << " is kept";
+    ask(0);                   // f1 is now the least recently used
+    EXPECT_EQ(ask(16), 17u);  // a seventeenth file: read, and f1 gives way
+    for (size_t i = 0; i <= 16; ++i) {
+        if (i != 1) {
+            EXPECT_EQ(ask(i), 17u) << "f" << i << " is kept";
+        }
+    }
+    EXPECT_EQ(ask(1), 18u);  // read again, and now f0 gives way
+    for (size_t i = 1; i <= 16; ++i) EXPECT_EQ(ask(i), 18u) << "f" << i << " is kept";
+    EXPECT_EQ(ask(0), 19u);
+}
+
 // What copy, restore and archive tools do: the same bytes count, written in
 // place or renamed into the path's place, with the old write time put back.
 // The change time moved, so the kept section is not used, seconds later too.

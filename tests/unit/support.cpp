@@ -71,7 +71,7 @@ std::u16string U16(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         unsigned cp;
-        int len;
+        size_t len;
         if (c < 0x80)
             cp = c, len = 1;
         else if ((c >> 5) == 6)
@@ -80,7 +80,7 @@ std::u16string U16(const std::string& s) {
             cp = c & 0x0F, len = 3;
         else
             cp = c & 0x07, len = 4;
-        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+        for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
         i += len;
         if (cp >= 0x10000) {
             cp -= 0x10000;

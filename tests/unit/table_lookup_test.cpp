@@ -7,6 +7,7 @@
 
 #include "api/controller.h"
 #include "unit/guard_page.h"
+#include "unit/guarded_buffer.h"
 #include "unit/support.h"
 
 namespace {
@@ -17,8 +18,8 @@ std::unique_ptr<qx::ResourceController> Loaded(const std::u16string& lines) {
     auto c = std::make_unique<qx::ResourceController>();
     const std::u16string folder = dir.wpath();
     dir.Write("QXResEng.ini", qxtest::Utf16Le(u"\xFEFF" + lines));
-    EXPECT_EQ(c->SetResourceFolderPath(folder.c_str(), 260), 0);
-    EXPECT_EQ(c->SetResourceInfo(1, 3), 0);
+    EXPECT_EQ(c->SetResourceFolderPath(folder.c_str(), 260), QXRES_OK);
+    EXPECT_EQ(c->SetResourceInfo(QXRES_TYPE_LANGUAGE, QXRES_LANG_ENGLISH), QXRES_OK);
     return c;
 }
 
@@ -36,41 +37,45 @@ TEST(GetResource, CopiesByTheBufferRules) {
     auto c = Loaded(u"PRODUCT_NAME=Suite\nMAIN_TITLE=Main\nBTN_OK=OK\nLAST=");
     // BTN_OK is n = 3 units (O, K, LF); the title Suite LF Main LF is 11 units.
     const CopyCase cases[] = {
-        {"fits with two spare", u"BTN_OK", 5, 0, std::u16string(u"OK\n\0\0", 5)},
-        {"n + 1 clears", u"BTN_OK", 4, 16003, std::u16string(4, u'\0')},
-        {"n clears", u"BTN_OK", 3, 16003, std::u16string(3, u'\0')},
-        {"below n untouched", u"BTN_OK", 2, 16003, u"##"},
-        {"empty value, count 0", u"LAST", 0, 16003, u""},
-        {"empty value, count 1", u"LAST", 1, 16003, std::u16string(1, u'\0')},
-        {"empty value, count 2", u"LAST", 2, 0, std::u16string(2, u'\0')},
-        {"absent key untouched", u"NOPE", 8, 16000, u"########"},
-        {"title fits", u"MAIN_TITLE", 12, 0, std::u16string(u"Suite\nMain\n\0", 12)},
-        {"title over the key's value, clears", u"MAIN_TITLE", 11, 16003, std::u16string(11, u'\0')},
-        {"title, count 5 clears", u"MAIN_TITLE", 5, 16003, std::u16string(5, u'\0')},
-        {"title, below the key's value untouched", u"MAIN_TITLE", 4, 16003, u"####"},
-        {"PRODUCT_NAME itself is plain", u"PRODUCT_NAME", 8, 0, std::u16string(u"Suite\n\0\0", 8)},
+        {"fits with two spare", u"BTN_OK", 5, QXRES_OK, std::u16string(u"OK\n\0\0", 5)},
+        {"n + 1 clears", u"BTN_OK", 4, QXRES_BUFFER_TOO_SMALL, std::u16string(4, u'\0')},
+        {"n clears", u"BTN_OK", 3, QXRES_BUFFER_TOO_SMALL, std::u16string(3, u'\0')},
+        {"below n untouched", u"BTN_OK", 2, QXRES_BUFFER_TOO_SMALL, u"##"},
+        {"empty value, count 0", u"LAST", 0, QXRES_BUFFER_TOO_SMALL, u""},
+        {"empty value, count 1", u"LAST", 1, QXRES_BUFFER_TOO_SMALL, std::u16string(1, u'\0')},
+        {"empty value, count 2", u"LAST", 2, QXRES_OK, std::u16string(2, u'\0')},
+        {"absent key untouched", u"NOPE", 8, QXRES_KEY_NOT_FOUND, u"########"},
+        {"title fits", u"MAIN_TITLE", 12, QXRES_OK, std::u16string(u"Suite\nMain\n\0", 12)},
+        {"title over the key's value, clears", u"MAIN_TITLE", 11, QXRES_BUFFER_TOO_SMALL,
+         std::u16string(11, u'\0')},
+        {"title, count 5 clears", u"MAIN_TITLE", 5, QXRES_BUFFER_TOO_SMALL,
+         std::u16string(5, u'\0')},
+        {"title, below the key's value untouched", u"MAIN_TITLE", 4, QXRES_BUFFER_TOO_SMALL,
+         u"####"},
+        {"PRODUCT_NAME itself is plain", u"PRODUCT_NAME", 8, QXRES_OK,
+         std::u16string(u"Suite\n\0\0", 8)},
     };
     for (const CopyCase& k : cases) {
-        std::u16string buf(k.count + 4, kFill);
+        qxtest::GuardedBuffer buf(k.count, kFill);
         EXPECT_EQ(c->GetResource(k.key, buf.data(), k.count), k.result) << k.what;
-        EXPECT_EQ(buf.substr(0, k.count), k.text) << k.what;
-        EXPECT_EQ(buf.substr(k.count), u"####") << k.what << ": wrote past count";
+        EXPECT_EQ(buf.Contents(), k.text) << k.what;
+        EXPECT_TRUE(buf.NothingPastCount()) << k.what;
     }
 }
 
 TEST(GetResource, NullArgumentsAndTheirOrder) {
     auto c = Loaded(u"BTN_OK=OK\n");
     char16_t buf[8];
-    EXPECT_EQ(c->GetResource(nullptr, buf, 8), 66);
-    EXPECT_EQ(c->GetResource(u"BTN_OK", nullptr, 8), 66);
-    EXPECT_EQ(c->GetResource(u"NOPE", nullptr, 8), 16000);    // absent first
-    EXPECT_EQ(c->GetResource(u"BTN_OK", nullptr, 1), 16003);  // then the length test
+    EXPECT_EQ(c->GetResource(nullptr, buf, 8), QXRES_NULL_ARGUMENT);
+    EXPECT_EQ(c->GetResource(u"BTN_OK", nullptr, 8), QXRES_NULL_ARGUMENT);
+    EXPECT_EQ(c->GetResource(u"NOPE", nullptr, 8), QXRES_KEY_NOT_FOUND);       // absent first
+    EXPECT_EQ(c->GetResource(u"BTN_OK", nullptr, 1), QXRES_BUFFER_TOO_SMALL);  // then the length
 }
 
 TEST(GetResource, TitleWithoutProductNameGives16000AfterClearing) {
     auto c = Loaded(u"MAIN_TITLE=Main\n");
     std::u16string buf(8, kFill);
-    EXPECT_EQ(c->GetResource(u"MAIN_TITLE", buf.data(), 8), 16000);
+    EXPECT_EQ(c->GetResource(u"MAIN_TITLE", buf.data(), 8), QXRES_KEY_NOT_FOUND);
     EXPECT_EQ(buf, std::u16string(8, u'\0'));
     EXPECT_EQ(qx::WView(c->GetResourceByKey(u"MAIN_TITLE")), u"Main\n");
     EXPECT_EQ(qx::WView(c->GetResourceByKeyEX(u"MAIN_TITLE")), u"Main\n");
@@ -80,7 +85,7 @@ TEST(GetResource, TitleLongerThanTheTitleBuffer) {
     const std::u16string v600(600, u'v');
     auto c = Loaded(u"PRODUCT_NAME=" + v600 + u"\nBIG_TITLE=" + v600 + u"\n");
     std::u16string buf(1300, kFill);
-    EXPECT_EQ(c->GetResource(u"BIG_TITLE", buf.data(), 1300), 16003);
+    EXPECT_EQ(c->GetResource(u"BIG_TITLE", buf.data(), 1300), QXRES_BUFFER_TOO_SMALL);
     EXPECT_EQ(buf, std::u16string(1300, u'\0'));
     EXPECT_EQ(c->title_buffer()[0], 0);
     // The pointer lookups hand out the title buffer, then empty.
@@ -107,7 +112,7 @@ TEST(GetResourceByKey, PointerRules) {
     const char16_t* t1 = c->GetResourceByKey(u"SUBTITLE");
     EXPECT_EQ(qx::WView(t1), u"Suite\nSub\n");
     const char16_t* t2 = c->GetResourceByKeyEX(u"TITLEBAR");
-    EXPECT_EQ(t1, t2);  // one shared title buffer, showing the last title
+    EXPECT_EQ(t1, t2);  // this thread's one title buffer, showing its last title
     EXPECT_EQ(qx::WView(t1), u"Suite\nBar\n");
     EXPECT_EQ(qx::WView(c->GetResourceByKey(u"Title_Low")), u"low\n");
 }
@@ -115,7 +120,7 @@ TEST(GetResourceByKey, PointerRules) {
 TEST(GetResourceByKey, EmptyTableGivesKeysBackAndNulls) {
     qx::ResourceController c;
     std::u16string buf(4, kFill);
-    EXPECT_EQ(c.GetResource(u"ANY", buf.data(), 4), 16000);
+    EXPECT_EQ(c.GetResource(u"ANY", buf.data(), 4), QXRES_KEY_NOT_FOUND);
     EXPECT_EQ(c.GetResourceByKey(u"ANY")[0], u'A');
     EXPECT_EQ(c.GetResourceByKeyEX(u"ANY"), nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include "api/controller.h"
 #include "platform/fault.h"
+#include "unit/guarded_buffer.h"
 #include "unit/support.h"
 #include "util/utf.h"
 
@@ -29,18 +30,13 @@ struct ExCall {
 };
 
 ExCall Ex(qx::ResourceController& c, int32_t lang, const char16_t* key, int32_t count) {
-    constexpr size_t kGuard = 8;
-    std::vector<char16_t> buf(static_cast<size_t>(count) + kGuard, kCanary);
+    qxtest::GuardedBuffer buf(static_cast<size_t>(count), kCanary);
     ExCall got{c.GetResourceEX(1, lang, key, buf.data(), count), false, true, {}};
-    for (size_t i = static_cast<size_t>(count); i < buf.size(); ++i)
-        EXPECT_EQ(buf[i], kCanary) << "wrote past count " << count << " at " << i;
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-        if (buf[i] != 0) got.cleared = false;
-        if (!got.terminated && buf[i] == 0) {
-            got.terminated = true;
-            got.text.assign(buf.data(), i);
-        }
-    }
+    EXPECT_TRUE(buf.NothingPastCount());
+    const std::u16string units = buf.Contents();
+    got.cleared = units == std::u16string(units.size(), u'\0');
+    got.terminated = units.find(u'\0') != std::u16string::npos;
+    if (got.terminated) got.text = buf.Text();
     return got;
 }
 
@@ -54,10 +50,10 @@ void ExpectWholeValueOrTooSmall(qx::ResourceController& c, int32_t lang, const c
     for (int32_t count = 1; count <= fit + 2; ++count) {
         const ExCall got = Ex(c, lang, key, count);
         if (count < fit) {
-            EXPECT_EQ(got.result, 16003) << "count " << count;
+            EXPECT_EQ(got.result, QXRES_BUFFER_TOO_SMALL) << "count " << count;
             EXPECT_TRUE(got.cleared) << "count " << count;
         } else {
-            EXPECT_EQ(got.result, 0) << "count " << count;
+            EXPECT_EQ(got.result, QXRES_OK) << "count " << count;
             ASSERT_TRUE(got.terminated) << "no terminator within count " << count;
             EXPECT_EQ(got.text, want) << "count " << count;
         }
@@ -116,8 +112,8 @@ TEST(ValueDecoding, IllFormedSequencesDecodeAlikeOnEveryPath) {
     dir.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\n" + lines);
     qx::ResourceController c;
     const std::u16string folder = dir.wpath();
-    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), 0);
-    ASSERT_EQ(c.SetResourceInfo(1, 3), 0);
+    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), QXRES_OK);
+    ASSERT_EQ(c.SetResourceInfo(1, 3), QXRES_OK);
 
     for (const IllFormed& ill : kIllFormed) {
         for (const char* prefix : {"M_", "E_"}) {
@@ -128,7 +124,7 @@ TEST(ValueDecoding, IllFormedSequencesDecodeAlikeOnEveryPath) {
 
             // The loader keeps the line break.
             char16_t loaded[64];
-            ASSERT_EQ(c.GetResource(key.c_str(), loaded, 64), 0);
+            ASSERT_EQ(c.GetResource(key.c_str(), loaded, 64), QXRES_OK);
             const std::u16string table(loaded);
             EXPECT_EQ(table, want + u"\n");
 
@@ -138,7 +134,7 @@ TEST(ValueDecoding, IllFormedSequencesDecodeAlikeOnEveryPath) {
             // value for the cross-language comparison too.
             ASSERT_FALSE(table.empty());
             const std::u16string text = table.substr(0, table.size() - 1);
-            EXPECT_EQ(c.AllLanguageComparison(text.c_str(), key.c_str(), 1), 1);
+            EXPECT_EQ(c.AllLanguageComparison(text.c_str(), key.c_str(), 1), QXRES_MATCHED);
         }
     }
 }
@@ -155,7 +151,7 @@ TEST(ValueDecoding, AValueEndingInACutSequenceComesBackWholeAndTerminated) {
                                   "\r\nLAST=a\xE2");  // no line break after the last line
     qx::ResourceController c;
     const std::u16string folder = dir.wpath();
-    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), 0);
+    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), QXRES_OK);
 
     const std::u16string cut = {u'a', R};
     const std::u16string long1 = u"x" + std::u16string(340, 0xAC00) + R;
@@ -166,13 +162,13 @@ TEST(ValueDecoding, AValueEndingInACutSequenceComesBackWholeAndTerminated) {
     ExpectWholeValueOrTooSmall(c, 1, u"LONG2", long2);
 
     // The cross-language pass keeps the same whole value.
-    EXPECT_EQ(c.AllLanguageComparison(cut.c_str(), u"CUT", 1), 1);
-    EXPECT_EQ(c.AllLanguageComparison(u"a", u"CUT", 1), 0);
+    EXPECT_EQ(c.AllLanguageComparison(cut.c_str(), u"CUT", 1), QXRES_MATCHED);
+    EXPECT_EQ(c.AllLanguageComparison(u"a", u"CUT", 1), QXRES_OK);
     for (const auto& [key, value] : {std::pair{u"LONG1", long1}, std::pair{u"LONG2", long2}}) {
         SCOPED_TRACE(qxtest::U8(key));
-        EXPECT_EQ(c.AllLanguageComparison(value.c_str(), key, 1), 1);
+        EXPECT_EQ(c.AllLanguageComparison(value.c_str(), key, 1), QXRES_MATCHED);
         const std::u16string one_short = value.substr(0, value.size() - 1);
-        EXPECT_EQ(c.AllLanguageComparison(one_short.c_str(), key, 1), 0);
+        EXPECT_EQ(c.AllLanguageComparison(one_short.c_str(), key, 1), QXRES_OK);
     }
 }
 
@@ -183,13 +179,13 @@ TEST(ValueDecoding, AFailedDecodingGivesNoText) {
     dir.Write("QXResEng.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nK=\xEA\xB0\x80\r\n");
     qx::ResourceController c;
     const std::u16string folder = dir.wpath();
-    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), 0);
+    ASSERT_EQ(c.SetResourceFolderPath(folder.c_str(), 260), QXRES_OK);
     // The key's conversion is the first use of the seam, the value's the second.
     qx::platform::ArmFault(qx::platform::Fault::kConversion, 2);
-    EXPECT_EQ(Ex(c, 3, u"K", 8).result, 1);
+    EXPECT_EQ(Ex(c, 3, u"K", 8).result, QXRES_NOT_LOADED);
     qx::platform::DisarmAllFaults();
     const ExCall got = Ex(c, 3, u"K", 8);
-    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.result, QXRES_OK);
     EXPECT_EQ(got.text, u"\xAC00");
 }
 

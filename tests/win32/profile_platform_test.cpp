@@ -28,7 +28,8 @@ struct Answer {
 std::ostream& operator<<(std::ostream& os, const Answer& a) {
     os << '"';
     static const char kHex[] = "0123456789abcdef";
-    for (unsigned char c : a.text) {
+    for (const char byte : a.text) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
             os << c;
         else
@@ -80,7 +81,7 @@ struct FileCase {
 
 std::string LongValues() {
     std::string s = "[STRINGTABLE]\n";
-    for (size_t n : {1022, 1023, 1024, 1025, 1500}) {
+    for (size_t n : {size_t{1022}, size_t{1023}, size_t{1024}, size_t{1025}, size_t{1500}}) {
         const std::string len = std::to_string(n);
         s += "P" + len + "=" + std::string(n, 'p') + "\n";          // plain, n bytes
         s += "Q" + len + "=\"" + std::string(n - 2, 'q') + "\"\n";  // quoted, n bytes in all
@@ -94,7 +95,8 @@ std::string LongValues() {
 std::vector<std::string> LongKeys() {
     std::vector<std::string> keys;
     for (const char* kind : {"P", "Q", "I", "S", "U"})
-        for (size_t n : {1022, 1023, 1024, 1025, 1500}) keys.push_back(kind + std::to_string(n));
+        for (size_t n : {size_t{1022}, size_t{1023}, size_t{1024}, size_t{1025}, size_t{1500}})
+            keys.push_back(kind + std::to_string(n));
     return keys;
 }
 
@@ -257,7 +259,7 @@ TEST_F(FilesProfileAgainstPlatform, SmallBuffersCutValuesAlike) {
     const std::vector<Written> files = WriteAll(cases, "small_");
     qx::ProfileService shared;
     // No capacity of 1: the platform then writes before its buffer for "".
-    for (size_t cap : {2, 3, 4, 5, 8})
+    for (size_t cap : {size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{8}})
         for (const Written& f : files)
             for (const std::string& key : f.c->keys) {
                 const std::string name =

@@ -1,9 +1,19 @@
-// The test program's own global allocation functions (every form of operator
-// new and delete): they count allocations and can make one of them fail.
+// The global allocation functions of the programs that link heap_hook.cpp
+// (the exhaustion test, the benchmarks that count allocations): every form
+// of operator new and delete, replaced once for all of them. They count
+// every allocation and the bytes in use, and can make one allocation fail.
+// Replacing them in a program replaces them for the statically linked
+// library too (a Windows DLL with a runtime of its own is not reached).
 #pragma once
 #include <cstdint>
 
-namespace qxalloc {
+namespace qxheap {
+
+struct HeapCounts {
+    uint64_t allocations = 0;  // calls of any operator new since the start
+    int64_t bytes_in_use = 0;  // bytes asked for and not yet given back
+};
+HeapCounts Heap();
 
 // Makes the `nth` allocation made while counting is on fail (1 = the next
 // one): operator new throws std::bad_alloc, the nothrow forms give null.
@@ -32,4 +42,4 @@ public:
     Counting& operator=(const Counting&) = delete;
 };
 
-}  // namespace qxalloc
+}  // namespace qxheap

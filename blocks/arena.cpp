@@ -1,0 +1,27 @@
+#include "blocks/arena.h"
+
+#include "platform/large_block.h"
+
+namespace qx {
+
+Arena::~Arena() {
+    for (const Chunk& c : chunks_) platform::FreeLarge(c.block, c.bytes);
+}
+
+void Arena::NewChunk(size_t bytes) {
+    chunks_.reserve(chunks_.size() + 1);
+    void* c = platform::AllocateLarge(bytes);
+    chunks_.push_back({c, bytes});
+    cur_ = static_cast<char16_t*>(c);
+    left_ = bytes / sizeof(char16_t);
+    held_ += bytes;
+}
+
+void Arena::NewChunkFor(size_t n) {
+    size_t bytes = next_bytes_ > kChunkBytes ? next_bytes_ : kChunkBytes;
+    if (bytes < n * sizeof(char16_t)) bytes = n * sizeof(char16_t);
+    NewChunk(bytes);
+    next_bytes_ = 0;
+}
+
+}  // namespace qx
