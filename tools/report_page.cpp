@@ -76,7 +76,7 @@ char32_t NextCodePoint(const std::string& s, size_t& i) {
         ++i;
         return 0xFFFD;
     }
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    char32_t c = n == 1 ? b : static_cast<char32_t>(b & (0x7Fu >> n));
     for (size_t k = 1; k < n; ++k) {
         const unsigned char t = static_cast<unsigned char>(s[i + k]);
         if ((t & 0xC0) != 0x80) {
