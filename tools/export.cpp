@@ -76,12 +76,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
                 return format == "po" || format == "xliff" ? std::string()
                                                            : "unknown format " + format;
             }
-            const LanguageMatch m = MatchLanguage(v);
-            if (!m.language) return LanguageRefusal(Shown(v), m);
-            if (m.regional)
-                err << "qxres export: " << LanguageChoice(Shown(v), *m.language) << "\n";
-            source = m.language;
-            return std::string();
+            return TakeLanguage(v, "export", err, source);
         });
     if (line.outcome == CommandLine::kHelp) {
         out << kExportUsage;

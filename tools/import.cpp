@@ -166,12 +166,7 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         args, {u"--format", u"--source"}, {u"--dry-run", u"--strict", u"--add-keys", u"--verbose"},
         [&](const std::u16string& option, const std::u16string& v) {
             if (option == u"--source") {
-                const LanguageMatch m = MatchLanguage(v);
-                if (!m.language) return LanguageRefusal(Shown(v), m);
-                if (m.regional)
-                    err << "qxres import: " << LanguageChoice(Shown(v), *m.language) << "\n";
-                given_source = m.language;
-                return std::string();
+                return TakeLanguage(v, "import", err, given_source);
             }
             format = Shown(v);
             return format == "po" || format == "xliff" ? std::string() : "unknown format " + format;

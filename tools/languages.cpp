@@ -102,6 +102,17 @@ LanguageMatch MatchLanguage(const std::u16string& name) {
     return MatchLanguage(qx::ToUtf8(name));
 }
 
+std::string TakeLanguage(const std::u16string& given, const char* subcommand, std::ostream& err,
+                         const qx::Language*& into) {
+    const std::string name = qx::ToUtf8(given);
+    const LanguageMatch m = MatchLanguage(name);
+    if (!m.language) return LanguageRefusal(name, m);
+    if (m.regional)
+        err << "qxres " << subcommand << ": " << LanguageChoice(name, *m.language) << "\n";
+    into = m.language;
+    return "";
+}
+
 std::string LanguageRefusal(const std::string& name, const LanguageMatch& m) {
     if (m.ambiguous)
         return "ambiguous language \"" + name + "\": zh_CN (zh-Hans) or zh_TW (zh-Hant)?";

@@ -3,6 +3,7 @@
 // the same names.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "api/languages.h"
@@ -25,6 +26,12 @@ struct LanguageMatch {
 // "-" or "_".
 LanguageMatch MatchLanguage(const std::string& name);
 LanguageMatch MatchLanguage(const std::u16string& name);
+
+// A command line's language option: `into` set from `given`, a regional
+// name told on `err` as "qxres SUBCOMMAND: ... taken as ...". Gives the
+// complaint for a name that names no language, else an empty string.
+std::string TakeLanguage(const std::u16string& given, const char* subcommand, std::ostream& err,
+                         const qx::Language*& into);
 
 // The complaint for a name MatchLanguage refused.
 std::string LanguageRefusal(const std::string& name, const LanguageMatch& m);

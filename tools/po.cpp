@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tools/formats.h"
+#include "util/utf.h"
 
 namespace qxtools {
 
@@ -15,34 +16,12 @@ namespace {
 // Where the first byte that is no part of well-formed UTF-8 (or a U+0000)
 // stands; npos when there is none.
 size_t FirstBadUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == 0) return i;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t n;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + n > s.size()) return i;
-        for (size_t k = 1; k < n; ++k) {
-            const unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return i;
-        }
-        i += n;
+    const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = begin + s.size();
+    for (const unsigned char* p = begin; p < end;) {
+        const size_t n = *p ? qx::Utf8SequenceLength(p, end) : 0;
+        if (n == 0) return static_cast<size_t>(p - begin);
+        p += n;
     }
     return std::string::npos;
 }

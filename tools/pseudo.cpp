@@ -83,12 +83,7 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     const CommandLine line = ParseCommandLine(
         args, {u"--language", u"--source"}, {},
         [&](const std::u16string& a, const std::u16string& v) {
-            const LanguageMatch m = MatchLanguage(v);
-            if (!m.language) return LanguageRefusal(Shown(v), m);
-            if (m.regional)
-                err << "qxres pseudo: " << LanguageChoice(Shown(v), *m.language) << "\n";
-            (a == u"--language" ? target : source) = m.language;
-            return std::string();
+            return TakeLanguage(v, "pseudo", err, a == u"--language" ? target : source);
         });
     if (line.outcome == CommandLine::kHelp) {
         out << kPseudoUsage;

@@ -59,15 +59,10 @@ int ReportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         err << "qxres report: " << why << "\n\n" << kReportUsage;
         return kStatusUsage;
     };
-    const CommandLine line = ParseCommandLine(
-        args, {u"--source"}, {}, [&](const std::u16string&, const std::u16string& v) {
-            const LanguageMatch m = MatchLanguage(v);
-            if (!m.language) return LanguageRefusal(Shown(v), m);
-            if (m.regional)
-                err << "qxres report: " << LanguageChoice(Shown(v), *m.language) << "\n";
-            source = m.language;
-            return std::string();
-        });
+    const CommandLine line = ParseCommandLine(args, {u"--source"}, {},
+                                              [&](const std::u16string&, const std::u16string& v) {
+                                                  return TakeLanguage(v, "report", err, source);
+                                              });
     if (line.outcome == CommandLine::kHelp) {
         out << kReportUsage;
         return 0;

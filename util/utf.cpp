@@ -179,9 +179,11 @@ size_t Encode(const char16_t* in, size_t units, char* out, size_t capacity) {
     return n;
 }
 
-// The length of the well-formed UTF-8 sequence at s, or 0 when it is none.
-size_t WellFormed(const unsigned char* s, const unsigned char* end) {
+}  // namespace
+
+size_t Utf8SequenceLength(const unsigned char* s, const unsigned char* end) {
     const unsigned c = *s;
+    if (c < 0x80) return 1;
     size_t len;
     unsigned lo = 0x80, hi = 0xBF;
     if (c >= 0xC2 && c <= 0xDF) {
@@ -203,8 +205,6 @@ size_t WellFormed(const unsigned char* s, const unsigned char* end) {
     return len;
 }
 
-}  // namespace
-
 size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity) {
     return Encode<false>(in, units, out, capacity);
 }
@@ -218,7 +218,7 @@ size_t SystemBytesToUtf16(const char* in, size_t bytes, char16_t* out, size_t ca
     const auto* end = s + bytes;
     size_t n = 0;
     while (s < end) {
-        const size_t len = *s < 0x80 ? 1 : WellFormed(s, end);
+        const size_t len = Utf8SequenceLength(s, end);
         if (len == 0) {
             if (n < capacity) out[n] = static_cast<char16_t>(0xDC00 + *s);
             ++n;

@@ -28,6 +28,10 @@ size_t Utf16ToUtf8(const char16_t* in, size_t units, char* out, size_t capacity)
 size_t SystemBytesToUtf16(const char* in, size_t bytes, char16_t* out, size_t capacity);
 size_t Utf16ToSystemBytes(const char16_t* in, size_t units, char* out, size_t capacity);
 
+// The bytes of the well-formed UTF-8 sequence at `s` (1 to 4; ASCII is 1),
+// or 0 for a byte that starts none (`end` bounds the sequence).
+size_t Utf8SequenceLength(const unsigned char* s, const unsigned char* end);
+
 // The conversions into strings of their own, for callers that may allocate.
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
