@@ -93,7 +93,11 @@ def check(name, *options):
     key = (name,) + options
     if key not in _checks:
         status, out, err = run("check", "--json", "--quiet", *options, dict(FOLDERS)[name])
-        _checks[key] = (json.loads(out), status)
+        try:
+            _checks[key] = (json.loads(out), status)
+        except ValueError:
+            raise AssertionError("check of %s gave no JSON: exit %d, stdout %r, stderr %r"
+                                 % (name, status, out[:500], err[:2000]))
     return _checks[key]
 
 
