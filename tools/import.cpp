@@ -147,10 +147,9 @@ int32_t LinkedLanguage(const std::u16string& folder, const std::u16string& path,
     return 0;
 }
 
+// A text of a summary line: cut after 60 units.
 std::string ShortText(const std::u16string& s) {
-    constexpr size_t kMax = 60;
-    if (s.size() <= kMax) return Visible(s);
-    return Visible(s.substr(0, kMax)) + "...";
+    return Visible(s, 60);
 }
 
 }  // namespace
