@@ -12,6 +12,7 @@
 #include "tools/catalogue.h"
 #include "tools/check.h"
 #include "tools/command_line.h"
+#include "tools/display.h"
 #include "tools/formats.h"
 #include "tools/subcommands.h"
 #include "tools/write_set.h"
@@ -76,10 +77,6 @@ namespace qp = qx::platform;
 
 bool Ends(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string Plural(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // The changes of a summary shown before the rest is counted only.
