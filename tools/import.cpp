@@ -184,12 +184,8 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         err << "qxres import: " << what << "\n";
         return kStatusFileErrors;
     };
-    for (const std::u16string& f : {folder, indir}) {
-        std::string why;
-        const qp::PathKind kind = qp::KindOf(f, &why);
-        if (kind == qp::PathKind::kAbsent) return fail("no such folder: " + Shown(f));
-        if (kind != qp::PathKind::kFolder) return fail(Shown(f) + ": " + why + ", not a folder");
-    }
+    for (const std::u16string& f : {folder, indir})
+        if (const std::string problem = FolderProblem(f); !problem.empty()) return fail(problem);
 
     std::vector<std::u16string> names;
     std::string why;
