@@ -25,6 +25,7 @@
 #include "platform/path.h"
 #include "profile/profile_rules.h"
 #include "profile/profile_string_reader.h"
+#include "tools/catalogue.h"
 #include "tools/display.h"
 #include "util/ascii.h"
 #include "util/result_codes.h"
@@ -460,12 +461,6 @@ void Checker::Finish() {
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
 }
 
-// Bytes with no zero byte at all are no UTF-16 text: every UTF-16 line break
-// and "=" has one.
-bool LooksEightBit(const qx::platform::ByteBuffer& bytes) {
-    return bytes.size() >= 2 && !std::memchr(bytes.data(), 0, bytes.size());
-}
-
 FileReport CheckOne(const Target& t) {
     FileReport f;
     f.target = t;
@@ -512,7 +507,7 @@ FileReport CheckOne(const Target& t) {
         qx::InspectProfile(bytes.data(), bytes.size(), qx::kProfileSection);
     f.profile_keys = pi.view_keys;
 
-    if (f.encoding == FileEncoding::kUtf16Le && LooksEightBit(bytes)) {
+    if (f.encoding == FileEncoding::kUtf16Le && LooksEightBit(bytes.data(), bytes.size())) {
         f.problems.push_back(
             {1, Severity::kError, "utf8-without-bom", u"",
              "no EF BB BF mark on 8-bit text (UTF-8 or a code page): the loader reads it as "
