@@ -568,6 +568,12 @@ std::vector<Target> FolderTargets(const std::u16string& folder) {
     return out;
 }
 
+const qx::Language* LanguageOf(const Target& t) {
+    for (const qx::Language& l : qx::kLanguageTable)
+        if (!t.language.empty() && t.language == ToUtf8(l.suffix)) return &l;
+    return nullptr;
+}
+
 std::vector<Target> FileTargets(const std::vector<std::u16string>& paths) {
     std::vector<Target> out;
     for (const std::u16string& p : paths) {
@@ -590,16 +596,10 @@ namespace {
 // higher language's value makes StrStrAllLang report the lower language's
 // match for a text in the higher one.
 void InsideOtherLanguage(Report& report) {
-    auto number = [](const FileReport& f) -> int32_t {
-        for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code)
-            if (!f.target.language.empty() &&
-                f.target.language == ToUtf8(qx::LanguageCatalogue(code).suffix))
-                return code;
-        return 0;
-    };
     std::vector<std::pair<int32_t, FileReport*>> langs;
     for (FileReport& f : report.files)
-        if (f.usable && number(f)) langs.emplace_back(number(f), &f);
+        if (f.usable)
+            if (const qx::Language* l = LanguageOf(f.target)) langs.emplace_back(l->code, &f);
     std::sort(langs.begin(), langs.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     // Each language's values by the key's place in report.keys, which holds

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "api/codes.h"
-#include "tools/languages.h"
 #include "tools/report.h"
 #include "util/utf.h"
 
@@ -87,10 +86,8 @@ std::string Tenths(size_t tenths) {
 
 // The BCP 47 tag of a file's language, for the grid's lang attributes.
 std::string LanguageTag(const FileReport& f) {
-    for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code)
-        if (f.target.language == qx::ToUtf8(qx::LanguageCatalogue(code).suffix))
-            return qx::LanguageCatalogue(code).bcp47;
-    return "";
+    const qx::Language* l = LanguageOf(f.target);
+    return l ? l->bcp47 : "";
 }
 
 bool Flags(const Problem& p) {
