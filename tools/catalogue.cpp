@@ -155,6 +155,12 @@ std::string StateText(const Catalogue& c) {
     return "read";
 }
 
+std::string FoldedKey(const std::u16string& key) {
+    std::string s = qx::ToUtf8(key);
+    for (char& c : s) c = static_cast<char>(qx::FoldAscii(c));
+    return s;
+}
+
 std::string KeyProblem(const std::u16string& key) {
     if (key.empty()) return "an empty key";
     if (key.find(u'=') != std::u16string::npos) return "a key holding \"=\"";
@@ -310,12 +316,6 @@ LineShape ShapeOf(const std::u16string& text) {
 bool IsStringTable(const std::string& name) {
     const size_t n = std::strlen(qx::kProfileSection);
     return qx::EqualFoldAscii(name.data(), name.size(), qx::kProfileSection, n);
-}
-
-std::string FoldedKey(const std::u16string& key) {
-    std::string s = qx::ToUtf8(key);
-    for (char& c : s) c = static_cast<char>(qx::FoldAscii(c));
-    return s;
 }
 
 // A file without a byte has no encoding of its own (the loader would take

@@ -98,6 +98,10 @@ struct FilePlan {
 bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePlan& plan,
                  std::string& error);
 
+// `key` in UTF-8 with A..Z as a..z: one string for all the keys the profile
+// view (GetResourceEX) takes for one.
+std::string FoldedKey(const std::u16string& key);
+
 // Why `key` cannot be a key the loader and the profile view both find; empty
 // when it can.
 std::string KeyProblem(const std::u16string& key);

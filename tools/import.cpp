@@ -16,7 +16,6 @@
 #include "tools/formats.h"
 #include "tools/subcommands.h"
 #include "tools/write_set.h"
-#include "util/ascii.h"
 #include "util/utf.h"
 
 namespace qxtools {
@@ -286,10 +285,6 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         }
         // The source's keys by ASCII case, made when a key is first missed.
         std::unordered_map<std::string, std::u16string>& folded = folded_keys[in.source->code];
-        auto fold = [](std::string k) {
-            for (char& ch : k) ch = static_cast<char>(qx::FoldAscii(ch));
-            return k;
-        };
         std::vector<Change> changes;
         std::unordered_map<std::u16string, size_t> given;  // key -> line of its translation
         size_t known = 0;
@@ -336,8 +331,8 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
                 ++in.tally.unknown_key;
                 if (folded.empty())
                     for (const CatalogueEntry& e : src.entries)
-                        folded.emplace(fold(qx::ToUtf8(e.key)), e.key);
-                auto like = folded.find(fold(u.key));
+                        folded.emplace(FoldedKey(e.key), e.key);
+                auto like = folded.find(FoldedKey(key));
                 findings.push_back(
                     where + ": " + Visible(key) + " is not a key of " + src.name +
                     (like != folded.end() ? " (it has " + Visible(like->second) + ")" : "") +
