@@ -29,12 +29,6 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
-// Bytes with no zero byte at all are no UTF-16 text: every UTF-16 line break
-// and "=" has one.
-bool LooksEightBit(const std::string& bytes) {
-    return bytes.size() >= 2 && bytes.find('\0') == std::string::npos;
-}
-
 void ReadEntries(Catalogue& c) {
     qx::StringTable table;
     const qx::LoaderInspection li = qx::InspectLoader(c.bytes.data(), c.bytes.size(), table);
@@ -43,7 +37,7 @@ void ReadEntries(Catalogue& c) {
         return;
     }
     c.encoding = li.encoding;
-    if (li.encoding == qx::Encoding::kUtf16Le && LooksEightBit(c.bytes)) {
+    if (li.encoding == qx::Encoding::kUtf16Le && LooksEightBit(c.bytes.data(), c.bytes.size())) {
         c.state = CatalogueState::kNoMark;
         return;
     }
@@ -92,6 +86,10 @@ void ReadEntries(Catalogue& c) {
 }
 
 }  // namespace
+
+bool LooksEightBit(const char* bytes, size_t size) {
+    return size >= 2 && !std::memchr(bytes, 0, size);
+}
 
 Catalogue CatalogueFromBytes(const std::string& bytes, const std::string& name) {
     Catalogue c;
@@ -155,6 +153,12 @@ std::string StateText(const Catalogue& c) {
             return "its path is longer than 259 characters, so the library opens nothing";
     }
     return "read";
+}
+
+std::string FoldedKey(const std::u16string& key) {
+    std::string s = qx::ToUtf8(key);
+    for (char& c : s) c = static_cast<char>(qx::FoldAscii(c));
+    return s;
 }
 
 std::string KeyProblem(const std::u16string& key) {
@@ -312,12 +316,6 @@ LineShape ShapeOf(const std::u16string& text) {
 bool IsStringTable(const std::string& name) {
     const size_t n = std::strlen(qx::kProfileSection);
     return qx::EqualFoldAscii(name.data(), name.size(), qx::kProfileSection, n);
-}
-
-std::string FoldedKey(const std::u16string& key) {
-    std::string s = qx::ToUtf8(key);
-    for (char& c : s) c = static_cast<char>(qx::FoldAscii(c));
-    return s;
 }
 
 // A file without a byte has no encoding of its own (the loader would take

@@ -46,6 +46,11 @@ struct Catalogue {
     }
 };
 
+// Bytes with no zero byte at all are no UTF-16 text (every UTF-16 line break
+// and "=" has one): 8-bit text that the loader, without EF BB BF, takes for
+// UTF-16LE (kNoMark; check's utf8-without-bom).
+bool LooksEightBit(const char* bytes, size_t size);
+
 // The file of `language` in `folder`, read with the loader's own pieces.
 Catalogue ReadCatalogue(const std::u16string& folder, int32_t language);
 // The same for bytes already read; `name` is the file's name for messages.
@@ -92,6 +97,10 @@ struct FilePlan {
 // written.
 bool PlanChanges(const Catalogue& c, const std::vector<Change>& changes, FilePlan& plan,
                  std::string& error);
+
+// `key` in UTF-8 with A..Z as a..z: one string for all the keys the profile
+// view (GetResourceEX) takes for one.
+std::string FoldedKey(const std::u16string& key);
 
 // Why `key` cannot be a key the loader and the profile view both find; empty
 // when it can.

@@ -25,6 +25,7 @@
 #include "platform/path.h"
 #include "profile/profile_rules.h"
 #include "profile/profile_string_reader.h"
+#include "tools/catalogue.h"
 #include "tools/display.h"
 #include "util/ascii.h"
 #include "util/result_codes.h"
@@ -460,12 +461,6 @@ void Checker::Finish() {
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
 }
 
-// Bytes with no zero byte at all are no UTF-16 text: every UTF-16 line break
-// and "=" has one.
-bool LooksEightBit(const qx::platform::ByteBuffer& bytes) {
-    return bytes.size() >= 2 && !std::memchr(bytes.data(), 0, bytes.size());
-}
-
 FileReport CheckOne(const Target& t) {
     FileReport f;
     f.target = t;
@@ -512,7 +507,7 @@ FileReport CheckOne(const Target& t) {
         qx::InspectProfile(bytes.data(), bytes.size(), qx::kProfileSection);
     f.profile_keys = pi.view_keys;
 
-    if (f.encoding == FileEncoding::kUtf16Le && LooksEightBit(bytes)) {
+    if (f.encoding == FileEncoding::kUtf16Le && LooksEightBit(bytes.data(), bytes.size())) {
         f.problems.push_back(
             {1, Severity::kError, "utf8-without-bom", u"",
              "no EF BB BF mark on 8-bit text (UTF-8 or a code page): the loader reads it as "
@@ -573,6 +568,12 @@ std::vector<Target> FolderTargets(const std::u16string& folder) {
     return out;
 }
 
+const qx::Language* LanguageOf(const Target& t) {
+    for (const qx::Language& l : qx::kLanguageTable)
+        if (!t.language.empty() && t.language == ToUtf8(l.suffix)) return &l;
+    return nullptr;
+}
+
 std::vector<Target> FileTargets(const std::vector<std::u16string>& paths) {
     std::vector<Target> out;
     for (const std::u16string& p : paths) {
@@ -595,16 +596,10 @@ namespace {
 // higher language's value makes StrStrAllLang report the lower language's
 // match for a text in the higher one.
 void InsideOtherLanguage(Report& report) {
-    auto number = [](const FileReport& f) -> int32_t {
-        for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code)
-            if (!f.target.language.empty() &&
-                f.target.language == ToUtf8(qx::LanguageCatalogue(code).suffix))
-                return code;
-        return 0;
-    };
     std::vector<std::pair<int32_t, FileReport*>> langs;
     for (FileReport& f : report.files)
-        if (f.usable && number(f)) langs.emplace_back(number(f), &f);
+        if (f.usable)
+            if (const qx::Language* l = LanguageOf(f.target)) langs.emplace_back(l->code, &f);
     std::sort(langs.begin(), langs.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     // Each language's values by the key's place in report.keys, which holds

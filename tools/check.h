@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "api/languages.h"
+
 namespace qxtools {
 
 // Notes tell what a host may meet through the cross-language functions,
@@ -43,6 +45,10 @@ struct Target {
     std::string name;      // as the report shows it (UTF-8)
     std::string language;  // "KOR" ... "CHT", or "" for a file not named like a language's
 };
+
+// The language whose key suffix is `t.language`; null for a file not named
+// like a language's.
+const qx::Language* LanguageOf(const Target& t);
 
 struct FileReport {
     Target target;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/check.h"
+#include "tools/display.h"
 #include "util/utf.h"
 
 namespace qxtools {
@@ -64,10 +65,6 @@ std::string Where(const FileReport& f, const Problem& p) {
 
 const char* SeverityName(Severity s) {
     return s == Severity::kError ? "error" : s == Severity::kWarning ? "warning" : "note";
-}
-
-std::string Plural(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // A JSON string of `s`. Text taken from a file as it stands (a section name in

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/file_write.h"
 #include "util/utf.h"
 
 namespace qxtools {
@@ -47,6 +48,14 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& args,
 
 std::string Shown(const std::u16string& path) {
     return qx::ToUtf8(path);
+}
+
+std::string FolderProblem(const std::u16string& path) {
+    std::string why;
+    const qx::platform::PathKind kind = qx::platform::KindOf(path, &why);
+    if (kind == qx::platform::PathKind::kFolder) return "";
+    if (kind == qx::platform::PathKind::kAbsent) return "no such folder: " + Shown(path);
+    return Shown(path) + ": " + why + ", not a folder";
 }
 
 }  // namespace qxtools

@@ -30,6 +30,10 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& args,
 // U+FFFD.
 std::string Shown(const std::u16string& path);
 
+// Why a FOLDER argument cannot be used ("no such folder: PATH", "PATH: a
+// FIFO, not a folder"), its links followed; empty when it names a folder.
+std::string FolderProblem(const std::u16string& path);
+
 constexpr int kStatusFindings = 1;
 constexpr int kStatusFileErrors = 2;
 constexpr int kStatusUsage = 3;

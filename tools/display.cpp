@@ -29,4 +29,8 @@ std::string Visible(const std::u16string& s, size_t max) {
     return "\"" + qx::ToUtf8(shown) + (s.size() > n ? "\"..." : "\"");
 }
 
+std::string Plural(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace qxtools

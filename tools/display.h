@@ -1,5 +1,5 @@
-// Keys and values as the command's messages show them, in one way for every
-// subcommand.
+// Keys, values and counts as the command's messages show them, in one way
+// for every subcommand.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -11,5 +11,8 @@ namespace qxtools {
 // `max` units, and then followed by "...". UTF-8; a lone surrogate shows as
 // U+FFFD.
 std::string Visible(const std::u16string& s, size_t max = std::u16string::npos);
+
+// `n` and the word for that many: "1 file", "2 files".
+std::string Plural(size_t n, const char* one, const char* many);
 
 }  // namespace qxtools

@@ -89,14 +89,8 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     const std::u16string& folder = paths[0];
     const std::u16string& outdir = paths[1];
     namespace qp = qx::platform;
-    std::string why;
-    const qp::PathKind kind = qp::KindOf(folder, &why);
-    if (kind == qp::PathKind::kAbsent) {
-        err << "qxres export: no such folder: " << Shown(folder) << "\n";
-        return kStatusFileErrors;
-    }
-    if (kind != qp::PathKind::kFolder) {
-        err << "qxres export: " << Shown(folder) << ": " << why << ", not a folder\n";
+    if (const std::string problem = FolderProblem(folder); !problem.empty()) {
+        err << "qxres export: " << problem << "\n";
         return kStatusFileErrors;
     }
 
@@ -108,6 +102,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         err << "qxres export: " << Shown(src.path) << ": " << StateText(src) << "\n";
         return kStatusFileErrors;
     }
+    std::string why;
     if (!qp::MakeFolders(outdir, why)) {
         err << "qxres export: " << Shown(outdir) << ": cannot be made (" << why << ")\n";
         return kStatusFileErrors;

@@ -96,17 +96,9 @@ int GetMain(const std::vector<std::u16string>& args, std::ostream& out, std::ost
     if (!match.language) return usage(LanguageRefusal(Shown(plain[1]), match));
     const qx::Language* lang = match.language;
     if (match.regional) err << "qxres get: " << LanguageChoice(Shown(plain[1]), *lang) << "\n";
-    {
-        std::string why;
-        const qx::platform::PathKind kind = qx::platform::KindOf(folder, &why);
-        if (kind == qx::platform::PathKind::kAbsent) {
-            err << "qxres get: no such folder: " << Shown(folder) << "\n";
-            return kStatusFileErrors;
-        }
-        if (kind != qx::platform::PathKind::kFolder) {
-            err << "qxres get: " << Shown(folder) << ": " << why << ", not a folder\n";
-            return kStatusFileErrors;
-        }
+    if (const std::string problem = FolderProblem(folder); !problem.empty()) {
+        err << "qxres get: " << problem << "\n";
+        return kStatusFileErrors;
     }
     // The number as given: 0 is a language code of its own (Korean's file).
     const int32_t number = plain[1] == u"0" ? 0 : lang->code;

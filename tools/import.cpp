@@ -12,10 +12,10 @@
 #include "tools/catalogue.h"
 #include "tools/check.h"
 #include "tools/command_line.h"
+#include "tools/display.h"
 #include "tools/formats.h"
 #include "tools/subcommands.h"
 #include "tools/write_set.h"
-#include "util/ascii.h"
 #include "util/utf.h"
 
 namespace qxtools {
@@ -76,10 +76,6 @@ namespace qp = qx::platform;
 
 bool Ends(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string Plural(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // The changes of a summary shown before the rest is counted only.
@@ -147,10 +143,9 @@ int32_t LinkedLanguage(const std::u16string& folder, const std::u16string& path,
     return 0;
 }
 
+// A text of a summary line: cut after 60 units.
 std::string ShortText(const std::u16string& s) {
-    constexpr size_t kMax = 60;
-    if (s.size() <= kMax) return Visible(s);
-    return Visible(s.substr(0, kMax)) + "...";
+    return Visible(s, 60);
 }
 
 }  // namespace
@@ -188,12 +183,8 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         err << "qxres import: " << what << "\n";
         return kStatusFileErrors;
     };
-    for (const std::u16string& f : {folder, indir}) {
-        std::string why;
-        const qp::PathKind kind = qp::KindOf(f, &why);
-        if (kind == qp::PathKind::kAbsent) return fail("no such folder: " + Shown(f));
-        if (kind != qp::PathKind::kFolder) return fail(Shown(f) + ": " + why + ", not a folder");
-    }
+    for (const std::u16string& f : {folder, indir})
+        if (const std::string problem = FolderProblem(f); !problem.empty()) return fail(problem);
 
     std::vector<std::u16string> names;
     std::string why;
@@ -294,10 +285,6 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         }
         // The source's keys by ASCII case, made when a key is first missed.
         std::unordered_map<std::string, std::u16string>& folded = folded_keys[in.source->code];
-        auto fold = [](std::string k) {
-            for (char& ch : k) ch = static_cast<char>(qx::FoldAscii(ch));
-            return k;
-        };
         std::vector<Change> changes;
         std::unordered_map<std::u16string, size_t> given;  // key -> line of its translation
         size_t known = 0;
@@ -344,8 +331,8 @@ int ImportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
                 ++in.tally.unknown_key;
                 if (folded.empty())
                     for (const CatalogueEntry& e : src.entries)
-                        folded.emplace(fold(qx::ToUtf8(e.key)), e.key);
-                auto like = folded.find(fold(u.key));
+                        folded.emplace(FoldedKey(e.key), e.key);
+                auto like = folded.find(FoldedKey(key));
                 findings.push_back(
                     where + ": " + Visible(key) + " is not a key of " + src.name +
                     (like != folded.end() ? " (it has " + Visible(like->second) + ")" : "") +

@@ -101,10 +101,7 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         err << "qxres pseudo: " << what << "\n";
         return kStatusFileErrors;
     };
-    std::string why;
-    const qp::PathKind kind = qp::KindOf(folder, &why);
-    if (kind == qp::PathKind::kAbsent) return fail("no such folder: " + Shown(folder));
-    if (kind != qp::PathKind::kFolder) return fail(Shown(folder) + ": " + why + ", not a folder");
+    if (const std::string problem = FolderProblem(folder); !problem.empty()) return fail(problem);
     // Compared as files, not as names: "res" and "res/." are one folder.
     if (qp::SameFile(folder, outdir))
         return fail(Shown(outdir) + " is the folder " + Shown(folder) +
@@ -120,6 +117,7 @@ int PseudoMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     std::string error;
     if (!PlanChanges(dst, changes, plan, error)) return fail(error);
 
+    std::string why;
     if (!qp::MakeFolders(outdir, why))
         return fail(Shown(outdir) + ": cannot be made (" + why + ")");
     // The copies and the pseudo-translation, all written or none.

@@ -31,32 +31,23 @@ const char kCheckUsage[] =
     "--strict, 2 errors, 3 a command line that cannot be used.\n";
 
 int CheckMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
-    bool json = false, quiet = false, options_end = false;
-    OutputOptions options;
-    std::vector<std::u16string> paths;
-    for (const std::u16string& a : args) {
-        if (options_end || a.empty() || a[0] != u'-' || a == u"-") {
-            paths.push_back(a);
-        } else if (a == u"--") {
-            options_end = true;
-        } else if (a == u"--json") {
-            json = true;
-        } else if (a == u"--strict") {
-            options.strict = true;
-        } else if (a == u"--missing") {
-            options.missing = true;
-        } else if (a == u"--notes") {
-            options.notes = true;
-        } else if (a == u"--quiet") {
-            quiet = true;
-        } else if (a == u"--help" || a == u"-h") {
-            out << kCheckUsage;
-            return 0;
-        } else {
-            err << "qxres check: unknown option " << qx::ToUtf8(a) << "\n\n" << kCheckUsage;
-            return kStatusUsage;
-        }
+    const CommandLine line = ParseCommandLine(
+        args, {}, {u"--json", u"--strict", u"--missing", u"--notes", u"--quiet"},
+        [](const std::u16string&, const std::u16string&) { return std::string(); });
+    if (line.outcome == CommandLine::kHelp) {
+        out << kCheckUsage;
+        return 0;
     }
+    if (line.outcome == CommandLine::kUsage) {
+        err << "qxres check: " << line.why << "\n\n" << kCheckUsage;
+        return kStatusUsage;
+    }
+    const bool json = line.Has(u"--json"), quiet = line.Has(u"--quiet");
+    OutputOptions options;
+    options.strict = line.Has(u"--strict");
+    options.missing = line.Has(u"--missing");
+    options.notes = line.Has(u"--notes");
+    const std::vector<std::u16string>& paths = line.paths;
     if (paths.empty()) {
         err << kCheckUsage;
         return kStatusUsage;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/file_write.h"
 #include "tools/command_line.h"
 #include "tools/languages.h"
 #include "tools/report.h"
@@ -53,7 +52,6 @@ int64_t WritingTime() {
 }  // namespace
 
 int ReportMain(const std::vector<std::u16string>& args, std::ostream& out, std::ostream& err) {
-    namespace qp = qx::platform;
     const qx::Language* source = &qx::LanguageCatalogue(3);
     auto usage = [&](const std::string& why) {
         err << "qxres report: " << why << "\n\n" << kReportUsage;
@@ -73,13 +71,8 @@ int ReportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
     const std::u16string& folder = line.paths[0];
     const std::u16string& outfile = line.paths[1];
 
-    std::string why;
-    const qp::PathKind kind = qp::KindOf(folder, &why);
-    if (kind != qp::PathKind::kFolder) {
-        err << "qxres report: "
-            << (kind == qp::PathKind::kAbsent ? "no such folder: " + Shown(folder)
-                                              : Shown(folder) + ": " + why + ", not a folder")
-            << "\n";
+    if (const std::string problem = FolderProblem(folder); !problem.empty()) {
+        err << "qxres report: " << problem << "\n";
         return kStatusFileErrors;
     }
     const Report report = Check(FolderTargets(folder), qx::ToUtf8(folder));

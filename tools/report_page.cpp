@@ -8,31 +8,12 @@
 #include <vector>
 
 #include "api/codes.h"
-#include "tools/languages.h"
 #include "tools/report.h"
 #include "util/utf.h"
 
 namespace qxtools {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -68,23 +49,18 @@ bool UnfitForScript(char32_t c) {
 }
 
 // The next code point of UTF-8 `s` at `i` (advanced past it); U+FFFD for an
-// ill-formed sequence, which is then skipped one byte at a time.
+// ill-formed sequence (the library's rule, util/utf.h), which is then skipped
+// one byte at a time.
 char32_t NextCodePoint(const std::string& s, size_t& i) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
+    const size_t n =
+        qx::Utf8SequenceLength(p, reinterpret_cast<const unsigned char*>(s.data()) + s.size());
+    if (n == 0) {
         ++i;
         return 0xFFFD;
     }
-    char32_t c = n == 1 ? b : static_cast<char32_t>(b & (0x7Fu >> n));
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        c = (c << 6) | (t & 0x3F);
-    }
+    char32_t c = n == 1 ? p[0] : static_cast<char32_t>(p[0] & (0x7Fu >> n));
+    for (size_t k = 1; k < n; ++k) c = (c << 6) | (p[k] & 0x3F);
     i += n;
     return c;
 }
@@ -110,10 +86,8 @@ std::string Tenths(size_t tenths) {
 
 // The BCP 47 tag of a file's language, for the grid's lang attributes.
 std::string LanguageTag(const FileReport& f) {
-    for (int32_t code = qx::kFirstLanguage; code <= qx::kLastLanguage; ++code)
-        if (f.target.language == qx::ToUtf8(qx::LanguageCatalogue(code).suffix))
-            return qx::LanguageCatalogue(code).bcp47;
-    return "";
+    const qx::Language* l = LanguageOf(f.target);
+    return l ? l->bcp47 : "";
 }
 
 bool Flags(const Problem& p) {
@@ -313,6 +287,7 @@ std::string HtmlText(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
+        const size_t at = i;
         const char32_t c = NextCodePoint(utf8, i);
         switch (c) {
             case u'&':
@@ -331,8 +306,10 @@ std::string HtmlText(const std::string& utf8) {
                 out += "&#39;";
                 break;
             default:
-                if (!UnfitForHtml(c)) {
-                    AppendUtf8(out, c);
+                if (c == 0xFFFD) {
+                    out += "\xEF\xBF\xBD";  // also for an ill-formed sequence
+                } else if (!UnfitForHtml(c)) {
+                    out.append(utf8, at, i - at);  // well-formed: its own bytes
                 } else if (c < 0x100) {
                     out += "\\x";
                     out += kHex[c >> 4];
