@@ -154,29 +154,28 @@ int32_t ResourceController::GetResourceEX(int32_t type, int32_t language, const 
     return DirectLookup(profile_, path, table_, TitleRoomOf(*this), key, buffer, count);
 }
 
-// The cache pass first; only when it answers nothing are the folder read
-// and the paths of the languages it lacked built, then handed down.
+// The cache pass is the question's constructor; only when it answers nothing
+// are the folder read and the paths of the languages it lacked built, then
+// handed down.
+template <class Question>
+void ResourceController::ReadLanguageFiles(Question& question, int32_t type) {
+    char16_t storage[kLanguageCount][platform::kMaxPathUnits];
+    PassFiles files;
+    PassPaths(type, question.unread(), storage, files);
+    question.ReadFiles(cache_, profile_, files);
+}
+
 const char16_t* ResourceController::AllLanguageSearch(const char16_t* text, const char16_t* key,
                                                       int32_t type) {
     qx::AllLanguageSearch search(cache_, text, key);
-    if (!search.answered()) {
-        char16_t storage[kLanguageCount][platform::kMaxPathUnits];
-        PassFiles files;
-        PassPaths(type, search.unread(), storage, files);
-        search.ReadFiles(cache_, profile_, files);
-    }
+    if (!search.answered()) ReadLanguageFiles(search, type);
     return search.result();
 }
 
 int32_t ResourceController::AllLanguageComparison(const char16_t* text, const char16_t* key,
                                                   int32_t type) {
     qx::AllLanguageComparison comparison(cache_, text, key);
-    if (!comparison.answered()) {
-        char16_t storage[kLanguageCount][platform::kMaxPathUnits];
-        PassFiles files;
-        PassPaths(type, comparison.unread(), storage, files);
-        comparison.ReadFiles(cache_, profile_, files);
-    }
+    if (!comparison.answered()) ReadLanguageFiles(comparison, type);
     return comparison.result();
 }
 

@@ -66,6 +66,10 @@ private:
     // pass over the files of `type`, into `storage`; `files` points at them.
     void PassPaths(int32_t type, uint32_t languages, char16_t (*storage)[platform::kMaxPathUnits],
                    PassFiles& files) const QXRES_EXCLUDES(folder_lock_);
+    // The file pass of a cross-language question (match/all_language.h) that
+    // its cache pass left unanswered, over the files of `type`.
+    template <class Question>
+    void ReadLanguageFiles(Question& question, int32_t type) QXRES_EXCLUDES(folder_lock_);
 
     // Any number of threads may call at once. Each part takes the lock it
     // owns, and none takes a lock while holding another: the table and the

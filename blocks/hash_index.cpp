@@ -65,7 +65,7 @@ void HashIndex::Rehash(size_t capacity) {
 }
 
 HashIndex::Slot* HashIndex::Place(WView key, uint32_t hash) {
-    for (int tries = 0;; ++tries) {
+    for (;;) {
         const Table* t = table_.load(std::memory_order_relaxed);
         if (t) {
             const size_t mask = t->capacity - 1;

@@ -37,18 +37,14 @@ public:
     StringTable(const StringTable&) = delete;
     StringTable& operator=(const StringTable&) = delete;
 
-    // The turn of one adder: what every function that adds requires.
-    class QXRES_SCOPED_CAPABILITY Writer {
+    // The turn of one adder: what every function that adds requires. The
+    // platform's exclusive hold, named for the table so callers need not
+    // reach its lock.
+    class QXRES_SCOPED_CAPABILITY Writer : public platform::ExclusiveLock {
     public:
-        explicit Writer(StringTable& table) QXRES_ACQUIRE(table.writers_) : lock_(table.writers_) {
-            lock_.Lock();
-        }
-        ~Writer() QXRES_RELEASE() { lock_.Unlock(); }
-        Writer(const Writer&) = delete;
-        Writer& operator=(const Writer&) = delete;
-
-    private:
-        platform::RwLock& lock_;
+        explicit Writer(StringTable& table) QXRES_ACQUIRE(table.writers_)
+            : ExclusiveLock(table.writers_) {}
+        ~Writer() QXRES_RELEASE() = default;
     };
     platform::RwLock& writers() QXRES_RETURN_CAPABILITY(writers_) { return writers_; }
 

@@ -14,10 +14,6 @@ namespace {
 constexpr size_t kMaxMatchKeyUnits = platform::kMaxPathUnits - 1 - 3;
 using Values = AllLanguageCache::Values;
 using LanguageSet = AllLanguageCache::LanguageSet;
-
-LanguageSet Bit(int32_t language) {
-    return static_cast<LanguageSet>(1u << (language - 1));
-}
 }  // namespace
 
 // An empty value (a file that lacks the key) never matches: it would
@@ -105,7 +101,7 @@ void AllLanguageQuestion<Question>::ReadFiles(AllLanguageCache& cache, ProfileSe
 
         std::array<const char16_t*, AllLanguageCache::kMaxLanguages> want{};
         for (int32_t lang = 1; lang <= cache.languages(); ++lang)
-            if (!(have & Bit(lang))) {
+            if (!(have & AllLanguageCache::Bit(lang))) {
                 const char16_t* path = files.path[static_cast<size_t>(lang - 1)];
                 want[static_cast<size_t>(lang - 1)] = path ? path : u"";
             }

@@ -42,8 +42,6 @@ public:
     void ReadFiles(AllLanguageCache& cache, ProfileService& profile, const PassFiles& files);
 
 protected:
-    // False, answering at once, for a key too long to use. `measure` runs
-    // once, while the key's block comes from memory.
     // The cache pass; false, answering nothing, for a key too long to use.
     // `while_slot` runs while the key's slot comes from memory, `while_block`
     // once, while its block comes (or once the probe ends without one).

@@ -34,6 +34,9 @@ public:
     // stands for each.
     static constexpr int32_t kMaxLanguages = 16;
     using LanguageSet = uint16_t;
+    static LanguageSet Bit(int32_t language) {
+        return static_cast<LanguageSet>(1u << Layout::Index(language));
+    }
 
     // Where one value lies in a block or a read: units from its start.
     struct Place {
@@ -227,10 +230,6 @@ public:
     bool empty() const { return index_.size() == 0; }
 
 private:
-    static LanguageSet Bit(int32_t language) {
-        return static_cast<LanguageSet>(1u << Layout::Index(language));
-    }
-
     const int32_t languages_;
     platform::RwLock writers_;
     HashIndex index_;  // read without the lock, changed only under it

@@ -56,18 +56,13 @@ public:
                      const char* fallback, char* out, size_t cap, platform::FileResult& file)
         QXRES_EXCLUDES(lock_);
 
-    // One caller's turn at the service, which Find and Prefetch require.
-    class QXRES_SCOPED_CAPABILITY Turn {
+    // One caller's turn at the service, which Find and Prefetch require: the
+    // platform's exclusive hold of the service's lock.
+    class QXRES_SCOPED_CAPABILITY Turn : public platform::ExclusiveLock {
     public:
-        explicit Turn(ProfileService& service) QXRES_ACQUIRE(service.lock_) : lock_(service.lock_) {
-            lock_.Lock();
-        }
-        ~Turn() QXRES_RELEASE() { lock_.Unlock(); }
-        Turn(const Turn&) = delete;
-        Turn& operator=(const Turn&) = delete;
-
-    private:
-        platform::RwLock& lock_;
+        explicit Turn(ProfileService& service) QXRES_ACQUIRE(service.lock_)
+            : ExclusiveLock(service.lock_) {}
+        ~Turn() QXRES_RELEASE() = default;
     };
     platform::RwLock& lock() const QXRES_RETURN_CAPABILITY(lock_) { return lock_; }
 

@@ -18,9 +18,7 @@ namespace qx::platform::os {
 namespace {
 
 std::string Bytes(const char16_t* path) {
-    size_t n = 0;
-    while (path[n]) ++n;
-    return ToSystemBytes(std::u16string_view(path, n));
+    return ToSystemBytes(path);
 }
 
 const char* TypeName(mode_t mode) {
