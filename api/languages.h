@@ -7,7 +7,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "api/qxres.h"
 
@@ -46,13 +45,5 @@ constexpr const Language& LanguageCatalogue(int32_t code) {
     return kLanguageTable[code >= kFirstLanguage && code <= kLastLanguage ? code - kFirstLanguage
                                                                           : 0];
 }
-
-// By number ("0" to "9", 0 meaning Korean as for the exports) or by
-// abbreviation ("kor", any ASCII case); null for anything else.
-const Language* FindLanguage(std::string_view name);
-
-// By gettext code or BCP 47 tag, any ASCII case, "_" and "-" alike ("zh_CN",
-// "zh-CN", "ZH_cn"); null when none.
-const Language* FindLanguageByCode(std::string_view code);
 
 }  // namespace qx
