@@ -71,8 +71,8 @@ FileTime AddNs(FileTime t, int64_t ns);
 // a write time can put back the change time (a rewrite, a rename or a time
 // set all move it) or the file id.
 struct FileStamp {
-    uint64_t identity_a = 0;  // POSIX: device; Windows: volume serial number
-    uint64_t identity_b = 0;  // POSIX: inode; Windows: file index
+    uint64_t identity_a = 0;  // POSIX: device; Windows: creation time (no open needed)
+    uint64_t identity_b = 0;  // POSIX: inode; Windows: 0
     uint64_t size = 0;
     FileTime modified;  // last write
     FileTime changed;   // last status change (POSIX ctime; Windows ChangeTime)

@@ -7,7 +7,9 @@ api/, and nothing outside platform/ includes an operating-system header;
 inside platform/, the OS files (posix/, win32/) leave the fault and test
 seams to the shared front.
 The programs around the library (tests/, bench/, tools/, examples/) follow
-the rules README.md's "Layout" states for them.
+the rules README.md's "Layout" states for them. No library file reads the
+environment: its folders come from the host, the registry or the POSIX
+stand-ins fixed at build time, as README.md's "The default folder" says.
 
 Usage: check_includes.py [--self-test]   (run from anywhere in the checkout)
 """
@@ -56,6 +58,11 @@ SEAMS = {"platform/fault.h", "platform/test_roots.h"}
 # The entry points of the qxres command take the command line from the system.
 TOOL_ENTRY_POINTS = {"tools/main_posix.cpp", "tools/main_win32.cpp"}
 
+# What reads an environment variable, in C, POSIX or Windows.
+ENVIRONMENT = re.compile(r"\b(getenv|secure_getenv|_wgetenv|_dupenv_s|_wdupenv_s|environ|_environ|"
+                         r"__environ|GetEnvironmentVariable[AW]?|GetEnvironmentStrings[AW]?|"
+                         r"ExpandEnvironmentStrings[AW]?)\b")
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE = re.compile(r"\.(c|cpp|h)$")
 
@@ -96,6 +103,18 @@ def violations(path, includes):
         elif target != mod and RANK[target] >= RANK[mod]:
             out.append((line, name, "%s/ does not include %s/ (only modules below it)" %
                         (mod, target)))
+    return out
+
+
+def environment_reads(path, text):
+    """The lines of a library file that read the environment: (line, name)."""
+    if module_of(path) is None:
+        return []  # the tests, the tools and the benchmarks may
+    out = []
+    for n, line in enumerate(text.splitlines(), 1):
+        m = ENVIRONMENT.search(line.split("//", 1)[0])
+        if m:
+            out.append((n, m.group(1)))
     return out
 
 
@@ -147,7 +166,25 @@ def self_test():
         ("examples/demo.c", '"qxres.h"', True),
         ("examples/demo.c", '"api/controller.h"', False),
     ]
+    environment = [
+        # (file, a line of it, allowed)
+        ("platform/posix/registry.cpp", 'const char* v = getenv("QXPLVPath");', False),
+        ("platform/posix/path.cpp", "for (char** e = environ; *e; ++e) {", False),
+        ("platform/win32/windows_directory.cpp", 'GetEnvironmentVariableW(L"windir", b, n);',
+         False),
+        ("api/default_folder.cpp", "// the folder is never taken from getenv()", True),
+        ("platform/posix/registry.cpp", "const char* environment_free = kEtcRoot;", True),
+        ("tests/unit/support.cpp", 'std::getenv("QXRES_FIXTURES");', True),
+        ("tools/report.cpp", 'std::getenv("SOURCE_DATE_EPOCH");', True),
+    ]
     failed = 0
+    for path, line, allowed in environment:
+        got = not environment_reads(path, line)
+        if got != allowed:
+            failed += 1
+            print("self-test: %s with %r: %s, expected %s" %
+                  (path, line, "allowed" if got else "refused",
+                   "allowed" if allowed else "refused"))
     for path, include, allowed in cases:
         got = not violations(path, includes_of("#include " + include))
         if got != allowed:
@@ -174,6 +211,9 @@ def main():
             text = f.read()
         for line, name, why in violations(path, includes_of(text)):
             print("%s:%d: includes %s: %s" % (path, line, name, why))
+            bad += 1
+        for line, name in environment_reads(path, text):
+            print("%s:%d: %s: the library reads no environment variable" % (path, line, name))
             bad += 1
     if bad:
         print("include rules: %d violation%s" % (bad, "" if bad == 1 else "s"))

@@ -399,6 +399,51 @@ TEST(CheckFolder, NotesAreListedOnlyWhenAskedFor) {
     }
 }
 
+// A program that reads --json counts the list by severity: the summary must
+// state those counts, and the exit status the README's table gives for them.
+TEST(CheckJson, SummaryCountsWhatTheListHolds) {
+    std::vector<std::string> targets = {"clean", "coverage", "cross"};
+    for (const auto& e : std::filesystem::directory_iterator(Fixture("broken")))
+        targets.push_back("broken/" + e.path().filename().string());
+    size_t all_errors = 0, all_warnings = 0, all_notes = 0;
+    for (const std::string& t : targets) {
+        const std::string path = Fixture(t);
+        const bool folder = std::filesystem::is_directory(path);
+        const qxtools::Report r = qxtools::Check(
+            folder ? qxtools::FolderTargets(U16(path)) : qxtools::FileTargets({U16(path)}),
+            folder ? path : "");
+        for (const bool strict : {false, true}) {
+            SCOPED_TRACE(t + (strict ? " --strict" : ""));
+            qxtools::OutputOptions options;
+            options.strict = strict;
+            const Json doc = Json::Parse(qxtools::FormatJson(r, options));
+            size_t errors = 0, warnings = 0, notes = 0;
+            for (const Json& p : doc["problems"].items) {
+                const std::string& s = p["severity"].text;
+                errors += s == "error";
+                warnings += s == "warning";
+                notes += s == "note";
+            }
+            const Json& summary = doc["summary"];
+            EXPECT_EQ(errors + warnings + notes, doc["problems"].items.size());
+            EXPECT_EQ(summary["errors"].count(), errors);
+            EXPECT_EQ(summary["warnings"].count(), warnings);
+            EXPECT_EQ(summary["notes"].count(), notes);
+            EXPECT_EQ(summary["files"].count(), doc["files"].items.size());
+            EXPECT_EQ(summary["exit_status"].count(), errors ? 2u : (strict && warnings ? 1u : 0u));
+            if (!strict) {
+                all_errors += errors;
+                all_warnings += warnings;
+                all_notes += notes;
+            }
+        }
+    }
+    // The fixtures hold every severity, so no count is only ever compared as 0.
+    EXPECT_GT(all_errors, 0u);
+    EXPECT_GT(all_warnings, 0u);
+    EXPECT_GT(all_notes, 0u);
+}
+
 #ifndef _WIN32
 // A FIFO, a folder or a device named like a resource file is an error that
 // names the file, reported without blocking (the child's alarm fails a stall).

@@ -484,8 +484,6 @@ class Import(Temp):
          'cannot be a key (a key holding "=")'),
         ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "a\\x1ab"\n',
          "U+001A"),
-        ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "C:\\\\new"\n',
-         'a backslash before "n"'),
         ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "%s"\n' % ("x" * 2100),
          "more than the loader's 2047"),
         ("po", "fr.po", HEADER % "fr" + 'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "caf\xe9"\n',
@@ -505,6 +503,14 @@ class Import(Temp):
         ("xliff", "fr.xlf", (XLIFF % ("1.2", UNIT % ("BTN_OK", "a"))).replace("fr", "tlh"),
          'unknown language "tlh"'),
     ]
+
+    # A backslash before each letter whose escape pass runs before the
+    # backslash pass (C:\new): no writing of it reads back as written.
+    for letter in "abfnrtv":
+        BAD.append(("po", "fr.po", HEADER % "fr" +
+                    'msgctxt "BTN_OK"\nmsgid "OK"\nmsgstr "C:\\\\%sew"\n' % letter,
+                    'a backslash before "%s"' % letter))
+    del letter
 
     def test_a_bad_input_changes_no_file(self):
         for fmt, name, text, says in self.BAD:

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "api/controller.h"
+#include "blocks/key_hash.h"
+#include "match/all_language.h"
 #include "unit/support.h"
 
 using qxtest::U16;
@@ -168,6 +170,52 @@ TEST_F(AllLanguage, OtherTypesReadTheBareNameForAllNine) {
     EXPECT_EQ(c_.AllLanguageComparison(u"", u"SAVE", 2), QXRES_MATCHED);
 #endif
     std::filesystem::current_path(cwd);
+}
+
+// Another call kept Korean's value for the key (the file held another then)
+// after this question's cache pass and before its file pass: the answer is
+// the one the cache now gives, as a one-thread run of the other call and then
+// this one gives, not the one the file now holds.
+TEST(AllLanguagePass, AValuePublishedMeanwhileIsWhatTheAnswerComesFrom) {
+    struct Case {
+        const char16_t* text;
+        int32_t compared;    // WcscmpAllLang's answer
+        ptrdiff_t found_at;  // StrStrAllLang's, -1 for none
+    };
+    const Case cases[] = {
+        {u"Save", QXRES_OK, -1},      // only the file read held it
+        {u"Keep", QXRES_MATCHED, 0},  // the cache keeps it
+        {u"Do Keep", QXRES_OK, 3},
+    };
+    qxtest::TempDir dir;
+    const std::u16string path = qxtest::U16(dir.Write("k.ini", "[STRINGTABLE]\r\nSAVE=Save\r\n"));
+    qx::PassFiles files;
+    files.path[0] = path.c_str();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qxtest::U8(c.text));
+        for (const bool search : {false, true}) {
+            qx::AllLanguageCache cache(9);
+            qx::ProfileService profile;
+            qx::AllLanguageComparison comparison(cache, c.text, u"SAVE");
+            qx::AllLanguageSearch searching(cache, c.text, u"SAVE");
+            ASSERT_FALSE(comparison.answered());
+            ASSERT_FALSE(searching.answered());
+            qx::AllLanguageCache::Read other;
+            other.Set(1, u"Keep");
+            cache.Publish(u"SAVE", qx::KeyHash(u"SAVE"), other);
+            if (search) {
+                searching.ReadFiles(cache, profile, files);
+                ASSERT_TRUE(searching.answered());
+                EXPECT_EQ(searching.result(), c.found_at < 0 ? nullptr : c.text + c.found_at);
+            } else {
+                comparison.ReadFiles(cache, profile, files);
+                ASSERT_TRUE(comparison.answered());
+                EXPECT_EQ(comparison.result(), c.compared);
+            }
+            ASSERT_NE(cache.Find(u"SAVE"), nullptr);
+            EXPECT_EQ(cache.Find(u"SAVE")->Get(1), u"Keep");
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // keys whose hashes are equal: the index must compare the keys themselves.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -79,6 +82,59 @@ TEST(HashIndex, TheTableAndTheCacheFindEachCollidingKeysOwnValue) {
     EXPECT_EQ(cache.Find(a)->Get(3), u"a in English");
     EXPECT_EQ(cache.Find(b)->Get(3), u"b in English");
     EXPECT_EQ(cache.Find(b)->key(), b);
+}
+
+// Readers never lock: a lookup of the table finishes while a writer holds the
+// table's turn, and one of the cache lets a writer publish while it probes. A
+// reader that took the writers' lock would wait until the turn ends, which
+// comes only after the ten seconds allowed.
+TEST(HashIndex, ReadersFinishWhileAWriterHoldsTheLock) {
+    constexpr auto kAllowed = std::chrono::seconds(10);
+    qx::StringTable table;
+    {
+        qx::StringTable::Writer turn(table);
+        ASSERT_TRUE(table.Add(u"OLD", u"old value"));
+    }
+    std::promise<void> looked;
+    std::future<void> looked_up = looked.get_future();
+    std::thread reader;
+    bool in_time = false;
+    {
+        qx::StringTable::Writer turn(table);
+        ASSERT_TRUE(table.Add(u"NEW", u"new value"));
+        reader = std::thread([&] {
+            EXPECT_EQ(table.Find(u"OLD"), qx::WView(u"old value"));
+            EXPECT_EQ(table.Find(u"NEW"), qx::WView(u"new value"));
+            looked.set_value();
+        });
+        in_time = looked_up.wait_for(kAllowed) == std::future_status::ready;
+    }
+    reader.join();
+    EXPECT_TRUE(in_time) << "a table lookup waited for the writer's turn";
+
+    qx::AllLanguageCache cache(9);
+    qx::AllLanguageCache::Read english;
+    english.Set(3, u"in English");
+    cache.Publish(u"A", qx::KeyHash(u"A"), english);
+    std::promise<void> wrote;
+    std::future<void> published = wrote.get_future();
+    std::thread writer;
+    in_time = false;
+    const qx::AllLanguageCache::Values* found = cache.Find(u"A", qx::KeyHash(u"A"), [&] {
+        writer = std::thread([&] {
+            qx::AllLanguageCache::Read german;
+            german.Set(5, u"auf Deutsch");
+            cache.Publish(u"B", qx::KeyHash(u"B"), german);
+            wrote.set_value();
+        });
+        in_time = published.wait_for(kAllowed) == std::future_status::ready;
+    });
+    writer.join();
+    EXPECT_TRUE(in_time) << "a cache lookup held the lock a writer waits for";
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Get(3), u"in English");
+    ASSERT_NE(cache.Find(u"B"), nullptr);
+    EXPECT_EQ(cache.Find(u"B")->Get(5), u"auf Deutsch");
 }
 
 }  // namespace
