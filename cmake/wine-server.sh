@@ -13,8 +13,10 @@ start)
     # A server left lingering by an earlier run would still exit on its own.
     "$SERVER" -k >/dev/null 2>&1
     "$SERVER" -w >/dev/null 2>&1
+    # The server starts in the prefix, which Wine makes on the first run.
+    mkdir -p "$WINEPREFIX" || exit 1
     # No test's pipes in it: a server holding them would keep the test waiting.
-    "$SERVER" -p </dev/null >/dev/null 2>&1 || exit 1
+    "$SERVER" -p </dev/null >/dev/null 2>&1 || { echo "cannot start $SERVER -p" >&2; exit 1; }
     # The programs the prefix's start leaves running live as long as the
     # server: they must not hold the test's output open either.
     "$(dirname "$0")/wine-run.sh" wineboot --init </dev/null >"$WINEPREFIX.boot.log" 2>&1 ||
