@@ -713,7 +713,7 @@ Report Check(const std::vector<Target>& targets, const std::string& folder,
     report.all_keys = report.keys.size();
     InsideOtherLanguage(report);
     CompareWithSource(report, qx::ToUtf8(qx::LanguageCatalogue(options.source).suffix),
-                      options.max_length_ratio);
+                      options.max_length_ratio, threads);
     for (FileReport& f : report.files) {
         std::set_difference(report.keys.begin(), report.keys.end(), f.keys.begin(), f.keys.end(),
                             std::back_inserter(f.missing));

@@ -4,8 +4,13 @@
 #include "tools/source_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "tools/check.h"
@@ -282,8 +287,39 @@ struct Pair {
     size_t translation;  // index into the translation's keys
 };
 
-void CompareOne(const FileReport& src, FileReport& f, double max_ratio) {
-    const std::string lang = src.target.language;
+// What every translation is measured against, worked out once per source key.
+struct SourceText {
+    std::u16string text;
+    bool marked;  // holds "%" or "{": placeholders to compare
+    std::vector<std::u16string> accelerators;
+    size_t breaks;
+    size_t columns;
+    bool letters;
+    size_t points;
+};
+
+bool Marked(const std::u16string& s) {
+    return s.find_first_of(u"%{") != std::u16string::npos;
+}
+
+std::vector<SourceText> SourceTexts(const FileReport& src) {
+    std::vector<SourceText> out;
+    out.reserve(src.values.size());
+    for (const FileReport::HostValue& v : src.values) {
+        std::u16string t = Compared(v);
+        const bool marked = Marked(t);
+        std::vector<std::u16string> accelerators = Accelerators(t);
+        const size_t breaks = LineBreaks(t), columns = DisplayColumns(t), points = CodePoints(t);
+        const bool letters = HasLetter(t);
+        out.push_back(
+            {std::move(t), marked, std::move(accelerators), breaks, columns, letters, points});
+    }
+    return out;
+}
+
+void CompareOne(const FileReport& src, const std::vector<SourceText>& sources, FileReport& f,
+                double max_ratio) {
+    const std::string& lang = src.target.language;
     // Both key lists are sorted: one merge pairs them.
     std::vector<Pair> pairs;
     for (size_t a = 0, b = 0; a < src.keys.size() && b < f.keys.size();) {
@@ -301,60 +337,70 @@ void CompareOne(const FileReport& src, FileReport& f, double max_ratio) {
     std::vector<std::u16string> texts(pairs.size());
     for (size_t k = 0; k < pairs.size(); ++k) {
         const Pair& p = pairs[k];
-        const std::u16string source = Compared(src.values[p.source]);
+        const SourceText& st = sources[p.source];
+        const std::u16string& source = st.text;
         const std::u16string& text = texts[k] = Compared(f.values[p.translation]);
-        const std::string said = " (" + lang + ": " + Q(source) + ")";
+        if (text == source) {
+            // A copy differs in nothing but being one.
+            if (f.keys[p.translation] != u"PRODUCT_NAME" && st.letters && st.points > 3)
+                add(p, Severity::kNote, "untranslated-copy",
+                    "the same text as the " + lang + " source, " + Q(source) +
+                        ": a host shows it untranslated");
+            continue;
+        }
+        if (text.empty()) {
+            // Not translated yet: nothing else to compare (gettext's tools
+            // pass over an empty translation too).
+            add(p, Severity::kNote, "untranslated-copy",
+                "empty, where the " + lang + " source has " + Q(source) +
+                    ": a host shows nothing (not translated yet?)");
+            continue;
+        }
+        auto said = [&] { return " (" + lang + ": " + Q(source) + ")"; };
 
-        const std::string placeholders = PlaceholderDifferences(source, text);
-        if (!placeholders.empty())
-            add(p, Severity::kError, "placeholders-differ",
-                placeholders + said +
-                    ": a host that formats this text with the source's arguments prints garbage "
-                    "or crashes");
+        if (st.marked || Marked(text)) {
+            const std::string placeholders = PlaceholderDifferences(source, text);
+            if (!placeholders.empty())
+                add(p, Severity::kError, "placeholders-differ",
+                    placeholders + said() +
+                        ": a host that formats this text with the source's arguments prints "
+                        "garbage or crashes");
+        }
 
-        const std::vector<std::u16string> sa = Accelerators(source), ta = Accelerators(text);
+        const std::vector<std::u16string>& sa = st.accelerators;
+        const std::vector<std::u16string> ta = Accelerators(text);
         if (ta.size() > 1) {
             std::string all;
             for (const std::u16string& a : ta) all += (all.empty() ? "" : ", ") + Q(a);
             add(p, Severity::kWarning, "accelerator-differs",
                 std::to_string(ta.size()) + " accelerators (" + all +
-                    ") where a menu item takes one" + said);
+                    ") where a menu item takes one" + said());
         } else if (ta.empty() && !sa.empty()) {
             add(p, Severity::kWarning, "accelerator-differs",
-                "no accelerator where the source has " + Q(sa[0]) + said +
+                "no accelerator where the source has " + Q(sa[0]) + said() +
                     ": the menu item has no key of its own");
         } else if (!ta.empty() && sa.empty()) {
             add(p, Severity::kWarning, "accelerator-differs",
-                "an accelerator " + Q(ta[0]) + " the source does not have" + said +
+                "an accelerator " + Q(ta[0]) + " the source does not have" + said() +
                     ": the menu shows the \"&\" as a key, not as text");
         }
 
-        const size_t sb = LineBreaks(source), tb = LineBreaks(text);
+        const size_t sb = st.breaks, tb = LineBreaks(text);
         if (sb != tb)
             add(p, Severity::kWarning, "line-breaks-differ",
                 Plural(tb, "line break", "line breaks") + " where the source has " +
-                    std::to_string(sb) + said + ": the host lays the text out on " +
+                    std::to_string(sb) + said() + ": the host lays the text out on " +
                     Plural(tb + 1, "line", "lines") + ", not " + std::to_string(sb + 1));
 
         const std::string ends = EndsDiffer(source, text);
-        if (!ends.empty()) add(p, Severity::kNote, "ends-differ", ends + said);
+        if (!ends.empty()) add(p, Severity::kNote, "ends-differ", ends + said());
 
-        if (text == source && f.keys[p.translation] != u"PRODUCT_NAME" && HasLetter(text) &&
-            CodePoints(text) > 3)
-            add(p, Severity::kNote, "untranslated-copy",
-                "the same text as the " + lang + " source, " + Q(source) +
-                    ": a host shows it untranslated");
-        else if (text.empty() && HasLetter(source))
-            add(p, Severity::kNote, "untranslated-copy",
-                "empty, where the " + lang + " source has " + Q(source) +
-                    ": a host shows nothing (not translated yet?)");
-
-        const size_t sc = DisplayColumns(source), tc = DisplayColumns(text);
+        const size_t sc = st.columns, tc = DisplayColumns(text);
         if (sc && static_cast<double>(tc) > max_ratio * static_cast<double>(sc))
             add(p, Severity::kNote, "much-longer",
                 std::to_string(tc) + " columns, " +
                     Ratio(static_cast<double>(tc) / static_cast<double>(sc)) +
-                    " times the source's " + std::to_string(sc) + said +
+                    " times the source's " + std::to_string(sc) + said() +
                     ": it may not fit where the source does");
     }
 
@@ -369,7 +415,7 @@ void CompareOne(const FileReport& src, FileReport& f, double max_ratio) {
     std::unordered_map<std::u16string, Group> groups;
     std::vector<Group*> group_of(pairs.size());
     for (size_t k = 0; k < pairs.size(); ++k) {
-        const std::u16string source = Compared(src.values[pairs[k].source]);
+        const std::u16string& source = sources[pairs[k].source].text;
         if (source.empty()) continue;
         Group& g = groups[source];
         group_of[k] = &g;
@@ -385,8 +431,8 @@ void CompareOne(const FileReport& src, FileReport& f, double max_ratio) {
         const Pair& b = pairs[g->best];
         const size_t others = g->best_count - 1;  // more keys with the leading translation
         add(pairs[k], Severity::kNote, "inconsistent-translation",
-            "the " + lang + " text " + Q(Compared(src.values[pairs[k].source])) +
-                " is translated " + Q(texts[k]) + " here and " + Q(texts[g->best]) + " under " +
+            "the " + lang + " text " + Q(sources[pairs[k].source].text) + " is translated " +
+                Q(texts[k]) + " here and " + Q(texts[g->best]) + " under " +
                 Q(f.keys[b.translation]) + " (line " +
                 std::to_string(f.values[b.translation].line) + ")" +
                 (others ? " and " + Plural(others, "more key", "more keys") : std::string()));
@@ -495,7 +541,8 @@ size_t DisplayColumns(const std::u16string& text) {
     return columns;
 }
 
-void CompareWithSource(Report& report, const std::string& source_suffix, double max_length_ratio) {
+void CompareWithSource(Report& report, const std::string& source_suffix, double max_length_ratio,
+                       size_t threads) {
     report.source.language = source_suffix;
     report.source.max_length_ratio = max_length_ratio;
     const FileReport* src = nullptr;
@@ -513,13 +560,37 @@ void CompareWithSource(Report& report, const std::string& source_suffix, double 
         return;
     }
     report.source.state = SourceComparison::kCompared;
-    for (FileReport& f : report.files) {
-        if (&f == src || !f.usable || f.target.language.empty() ||
-            f.target.language == source_suffix)
-            continue;
-        CompareOne(*src, f, max_length_ratio);
-        ++report.source.translations;
+    std::vector<FileReport*> translations;
+    for (FileReport& f : report.files)
+        if (&f != src && f.usable && !f.target.language.empty() &&
+            f.target.language != source_suffix)
+            translations.push_back(&f);
+    report.source.translations = translations.size();
+    const std::vector<SourceText> sources = SourceTexts(*src);
+    // Each translation's problems are its own: they are compared side by side.
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (size_t i; (i = next++) < translations.size();) {
+            try {
+                CompareOne(*src, sources, *translations[i], max_length_ratio);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(lock);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < std::min(threads, translations.size()))
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: this one compares the rest.
     }
+    work();
+    for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace qxtools

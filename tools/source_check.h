@@ -47,7 +47,9 @@ size_t DisplayColumns(const std::u16string& text);
 // Adds the problems of every translation against the source language's file
 // to `report` (before its counts are made): the file of `source_suffix`
 // ("ENG") among the usable files, compared with every other usable file of
-// a known language. Records in `report` what was compared.
-void CompareWithSource(Report& report, const std::string& source_suffix, double max_length_ratio);
+// a known language. Records in `report` what was compared. The translations
+// are compared side by side by at most `threads` threads.
+void CompareWithSource(Report& report, const std::string& source_suffix, double max_length_ratio,
+                       size_t threads);
 
 }  // namespace qxtools
