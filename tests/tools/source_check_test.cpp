@@ -432,6 +432,26 @@ TEST(SourceFolder, MissingSourceFileComparesNothing) {
               std::string::npos);
 }
 
+// Files given one by one: the first usable file of the source language is
+// the source; another of that language, and a file not named like a
+// language's, are compared with nothing.
+TEST(SourceFolder, WhichFilesAreCompared) {
+    qxtest::TempDir dir;
+    dir.Write("fr.ini", qxtest::ReadFixture("check/source/QXResFra.ini"));
+    const std::vector<std::u16string> paths = {
+        U16(qxtest::FixturePath("check/source/QXResEng.ini")),
+        U16(qxtest::FixturePath("check/clean/QXResEng.ini")),
+        U16(qxtest::FixturePath("check/source/QXResFra.ini")), dir.WPath("fr.ini")};
+    const qxtools::Report r = qxtools::Check(qxtools::FileTargets(paths), "");
+    EXPECT_EQ(r.source.state, qxtools::SourceComparison::kCompared);
+    EXPECT_EQ(r.source.file, qxtest::FixturePath("check/source/QXResEng.ini"));
+    EXPECT_EQ(r.source.translations, 1u);
+    for (size_t i : {0u, 1u, 3u})
+        for (const qxtools::Problem& p : r.files[i].problems)
+            EXPECT_EQ(kSourceKinds.count(p.kind), 0u) << r.files[i].target.name << " " << p.kind;
+    EXPECT_TRUE(SourceFindings(r).count({"FRA", "FMT_MISSING", "placeholders-differ"}));
+}
+
 // 30,000 keys under one source text, each translated differently: the worst
 // case for the consistency check, and every text compared once.
 TEST(SourceFolder, ThirtyThousandKeysInBoundedTime) {
