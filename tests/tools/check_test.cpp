@@ -300,12 +300,12 @@ TEST(CheckFolder, CleanFolderHasNoProblem) {
         EXPECT_EQ(f.encoding, FileEncoding::kUtf8Bom);
         EXPECT_EQ(f.entries, 5u) << f.target.name;
         EXPECT_EQ(f.profile_keys, 5u) << f.target.name;
-        for (const qxtools::Problem& p : f.problems)
-            if (p.kind != "short-value")
-                EXPECT_EQ(
-                    p.kind + " " + f.target.language + ":" + std::to_string(p.line),
-                    "much-longer " + std::string(codes[i]) + ":" + (i == 0 || i == 1 ? "7" : "4"))
-                    << p.message;
+        for (const qxtools::Problem& p : f.problems) {
+            if (p.kind == "short-value") continue;
+            EXPECT_EQ(p.kind + " " + f.target.language + ":" + std::to_string(p.line),
+                      "much-longer " + std::string(codes[i]) + ":" + (i == 0 || i == 1 ? "7" : "4"))
+                << p.message;
+        }
         EXPECT_TRUE(f.missing.empty());
     }
     // The translations against English: "Saved." is 2.5 times as long in
