@@ -39,6 +39,7 @@ packages=(
     /usr/bin/python3:python3
     msgfmt:gettext
     po2xliff:translate-toolkit
+    /usr/share/iso-codes/json/iso_3166-1.json:iso-codes
     /usr/lib/python3/dist-packages/lxml:python3-lxml
     /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev
     llvm-dlltool:llvm

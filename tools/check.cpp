@@ -27,6 +27,7 @@
 #include "profile/profile_string_reader.h"
 #include "tools/catalogue.h"
 #include "tools/display.h"
+#include "tools/source_check.h"
 #include "util/ascii.h"
 #include "util/result_codes.h"
 #include "util/utf.h"
@@ -455,7 +456,7 @@ void Checker::Finish() {
         f.keys.push_back(r.key);
         f.values.push_back({result,
                             result == qx::kOk ? std::u16string(buffer.c_str()) : std::u16string(),
-                            r.line});
+                            r.line, std::u16string(*table.Find(r.key))});
     }
     std::stable_sort(f.problems.begin(), f.problems.end(),
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
@@ -662,7 +663,7 @@ void SetCheckThreads(size_t threads) {
 }
 
 Report Check(const std::vector<Target>& targets, const std::string& folder,
-             const Progress& progress) {
+             const Progress& progress, const CheckOptions& options) {
     Report report;
     report.folder = folder;
     report.files.resize(targets.size());
@@ -711,6 +712,8 @@ Report Check(const std::vector<Target>& targets, const std::string& folder,
     }
     report.all_keys = report.keys.size();
     InsideOtherLanguage(report);
+    CompareWithSource(report, qx::ToUtf8(qx::LanguageCatalogue(options.source).suffix),
+                      options.max_length_ratio, threads);
     for (FileReport& f : report.files) {
         std::set_difference(report.keys.begin(), report.keys.end(), f.keys.begin(), f.keys.end(),
                             std::back_inserter(f.missing));

@@ -64,6 +64,9 @@ struct FileReport {
         int32_t result;       // QXRES_OK, or the code GetResource gives (a title it cannot compose)
         std::u16string text;  // with QXRES_OK: the value or title, its line break included
         size_t line;          // the line the loader takes the key from
+        // The key's own value as the loader holds it, its line break included
+        // (a title's without PRODUCT_NAME): what translators translate.
+        std::u16string value;
     };
     std::vector<HostValue> values;
     std::vector<std::u16string> missing;  // keys of the other files that it lacks, sorted
@@ -79,8 +82,23 @@ struct FileReport {
     std::vector<CrossValue> cross;
 };
 
+// What the translations were compared with (check --source).
+struct SourceComparison {
+    enum State {
+        kCompared,  // the source language's file was read and compared with the others
+        kNotRead,   // its file is among the targets, but gives no keys
+        kNotGiven,  // no target is that language's file
+    };
+    std::string language = "ENG";  // its key suffix
+    std::string file;              // the file compared with, as the report names it
+    State state = kNotGiven;
+    size_t translations = 0;  // files compared with it
+    double max_length_ratio = 2.0;
+};
+
 struct Report {
     std::string folder;  // as given; empty when files were given
+    SourceComparison source;
     std::vector<FileReport> files;
     std::vector<std::u16string> keys;  // keys of all usable files together, sorted
     size_t all_keys = 0;               // their number
@@ -97,8 +115,14 @@ std::vector<Target> FileTargets(const std::vector<std::u16string>& paths);
 // Called before each file is read.
 using Progress = std::function<void(size_t index, size_t count, const Target& target)>;
 
+// What the files are compared with.
+struct CheckOptions {
+    int32_t source = QXRES_LANG_ENGLISH;  // the language translators translate from
+    double max_length_ratio = 2.0;        // a translation longer than this times its source's
+};
+
 Report Check(const std::vector<Target>& targets, const std::string& folder,
-             const Progress& progress = {});
+             const Progress& progress = {}, const CheckOptions& options = {});
 // The files are checked side by side by at most this many threads; 0 (the
 // default) means one per core.
 void SetCheckThreads(size_t threads);

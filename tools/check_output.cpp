@@ -1,6 +1,7 @@
 // The report as aligned text for a terminal, and as JSON for other programs.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,25 @@ std::string JsonKeys(const std::vector<std::u16string>& keys) {
     return out + "]";
 }
 
+const char* SourceState(SourceComparison::State s) {
+    return s == SourceComparison::kCompared  ? "compared"
+           : s == SourceComparison::kNotRead ? "not-read"
+                                             : "not-given";
+}
+
+std::string SourceLine(const SourceComparison& s) {
+    switch (s.state) {
+        case SourceComparison::kCompared:
+            return s.language + " (" + s.file + "), " +
+                   Plural(s.translations, "translation", "translations") + " compared with it";
+        case SourceComparison::kNotRead:
+            return s.language + " (" + s.file + ") gives no keys: no translation compared";
+        case SourceComparison::kNotGiven:
+            break;
+    }
+    return s.language + ": no such file among those checked: no translation compared";
+}
+
 }  // namespace
 
 std::string FormatText(const Report& report, const OutputOptions& options) {
@@ -125,6 +145,7 @@ std::string FormatText(const Report& report, const OutputOptions& options) {
                    f.opened ? std::to_string(f.entries) : "-",
                    f.opened ? std::to_string(f.profile_keys) : "-"});
     out += files.Render() + "\n";
+    out += "SOURCE: " + SourceLine(report.source) + "\n\n";
 
     // Notes (on real catalogues mostly two-letter CJK names) would drown the
     // warnings: without --notes they are only counted.
@@ -217,13 +238,26 @@ std::string FormatJson(const Report& report, const OutputOptions& options) {
     }
     out += any ? "\n  ],\n" : "],\n";
 
+    out += "  \"source\": {\"language\": " + JsonString(report.source.language) +
+           ", \"file\": " + (report.source.file.empty() ? "null" : JsonString(report.source.file)) +
+           ", \"state\": " + JsonString(SourceState(report.source.state)) +
+           ", \"translations\": " + std::to_string(report.source.translations) + "},\n";
     out += "  \"all_keys\": " + std::to_string(report.all_keys) + ",\n";
     out += "  \"summary\": {\"files\": " + std::to_string(report.files.size()) +
            ", \"errors\": " + std::to_string(report.errors) +
            ", \"warnings\": " + std::to_string(report.warnings) +
            ", \"notes\": " + std::to_string(report.notes) +
            ", \"strict\": " + (options.strict ? "true" : "false") +
-           ", \"exit_status\": " + std::to_string(ExitStatus(report, options.strict)) + "}\n}\n";
+           ", \"exit_status\": " + std::to_string(ExitStatus(report, options.strict));
+    // Each kind's count, by name, so that a CI job can gate on one kind.
+    std::map<std::string, size_t> kinds;
+    for (const FileReport& f : report.files)
+        for (const Problem& p : f.problems) ++kinds[p.kind];
+    out += ", \"kinds\": {";
+    for (auto it = kinds.begin(); it != kinds.end(); ++it)
+        out += (it == kinds.begin() ? "" : ", ") + JsonString(it->first) + ": " +
+               std::to_string(it->second);
+    out += "}}\n}\n";
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/catalogue.h"
 #include "tools/command_line.h"
 #include "tools/formats.h"
+#include "tools/source_check.h"
 #include "tools/subcommands.h"
 #include "tools/write_set.h"
 #include "util/utf.h"
@@ -135,6 +136,7 @@ int ExportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         Unit u;
         u.key = qx::ToUtf8(e.key);
         u.source = qx::ToUtf8(e.text);
+        u.c_format = HasPrintfPlaceholders(e.text);
         u.target = target;
         for (const std::u16string& note : e.comments) {
             const std::string n = qx::ToUtf8(note);

@@ -16,6 +16,7 @@ struct Unit {
     std::string file;                   // reference: file name ...
     size_t line = 0;                    // ... and line
     bool fuzzy = false;                 // read: PO "#, fuzzy"
+    bool c_format = false;              // PO "#, c-format": the source has printf conversions
     std::string unfinished;             // read: XLIFF, why the target is not final
                                         // ("state=\"new\"", "approved=\"no\""); empty: final
     size_t at = 0;                      // read: line of the unit in the input

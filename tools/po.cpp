@@ -126,6 +126,9 @@ std::string WritePo(const Catalog& c, const std::string& date) {
         out += "\n";
         for (const std::string& note : u.comments) out += "#. " + note + "\n";
         if (!u.file.empty()) out += "#: " + u.file + ":" + std::to_string(u.line) + "\n";
+        // gettext's own checks (msgfmt --check-format, PO editors) then hold
+        // the translation's conversions to the source's.
+        if (u.c_format) out += "#, c-format\n";
         out += Field("msgctxt", u.key);
         out += Field("msgid", u.source);
         out += Field("msgstr", templ ? std::string() : u.target);
@@ -189,6 +192,22 @@ struct Reader {
         return true;
     }
 };
+
+// A "#," line's flags are separated by commas: "no-c-format" is not "c-format".
+bool HasFlag(const std::string& line, const char* flag) {
+    for (size_t from = 2; from < line.size();) {
+        size_t to = line.find(',', from);
+        if (to == std::string::npos) to = line.size();
+        size_t first = from, last = to;
+        while (first < last && (line[first] == ' ' || line[first] == '\t')) ++first;
+        while (last > first &&
+               (line[last - 1] == ' ' || line[last - 1] == '\t' || line[last - 1] == '\r'))
+            --last;
+        if (line.compare(first, last - first, flag) == 0) return true;
+        from = to + 1;
+    }
+    return false;
+}
 
 std::string HeaderField(const std::string& header, const std::string& field) {
     size_t at = 0;
@@ -326,6 +345,7 @@ bool ReadPo(const std::string& bytes, const std::string& name, Catalog& c, std::
             cont = nullptr;
             if (l.compare(0, 2, "#,") == 0) {
                 if (l.find("fuzzy") != std::string::npos) p.unit.fuzzy = true;
+                if (HasFlag(l, "c-format")) p.unit.c_format = true;
             } else if (l.compare(0, 2, "#.") == 0) {
                 // "#." and the one blank gettext writes after it.
                 const size_t from = l.size() > 2 && (l[2] == ' ' || l[2] == '\t') ? 3 : 2;

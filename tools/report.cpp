@@ -75,7 +75,9 @@ int ReportMain(const std::vector<std::u16string>& args, std::ostream& out, std::
         err << "qxres report: " << problem << "\n";
         return kStatusFileErrors;
     }
-    const Report report = Check(FolderTargets(folder), qx::ToUtf8(folder));
+    CheckOptions check;
+    check.source = source->code;
+    const Report report = Check(FolderTargets(folder), qx::ToUtf8(folder), {}, check);
     PageOptions options;
     options.source = static_cast<size_t>(source->code - 1);  // FolderTargets: Korean first
     options.date = UtcDate(WritingTime());

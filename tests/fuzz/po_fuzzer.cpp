@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(again.units[i].key == read.units[i].key);
         FUZZ_CHECK(again.units[i].source == read.units[i].source);
         FUZZ_CHECK(again.units[i].target == read.units[i].target);
+        FUZZ_CHECK(again.units[i].c_format == read.units[i].c_format);
     }
     FUZZ_CHECK(again.language == "fr");
     return 0;

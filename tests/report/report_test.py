@@ -257,7 +257,15 @@ class Page(unittest.TestCase):
         out = os.path.join(WORK, "jpn.html")
         self.assertEqual(run("report", "--source", "jpn", dict(FOLDERS)["coverage"], out)[0], 0)
         with open(out, encoding="utf-8") as f:
-            self.assertIn("Coverage against JPN (2 keys)", f.read())
+            html = f.read()
+        self.assertIn("Coverage against JPN (2 keys)", html)
+        # The check inside compared the translations with Japanese too: it is
+        # check --json --source jpn's report, not English's.
+        inside = json.loads(embedded(html, "qxres-check"))
+        status, report, _ = run("check", "--json", "--quiet", "--source", "jpn",
+                                dict(FOLDERS)["coverage"])
+        self.assertEqual(inside, json.loads(report))
+        self.assertEqual(inside["source"]["language"], "JPN")
 
 
 def embedded_free(html):

@@ -300,10 +300,20 @@ TEST(CheckFolder, CleanFolderHasNoProblem) {
         EXPECT_EQ(f.encoding, FileEncoding::kUtf8Bom);
         EXPECT_EQ(f.entries, 5u) << f.target.name;
         EXPECT_EQ(f.profile_keys, 5u) << f.target.name;
-        for (const qxtools::Problem& p : f.problems)
-            EXPECT_EQ(p.kind, "short-value") << f.target.name << ": " << p.message;
+        for (const qxtools::Problem& p : f.problems) {
+            if (p.kind == "short-value") continue;
+            EXPECT_EQ(p.kind + " " + f.target.language + ":" + std::to_string(p.line),
+                      "much-longer " + std::string(codes[i]) + ":" + (i == 0 || i == 1 ? "7" : "4"))
+                << p.message;
+        }
         EXPECT_TRUE(f.missing.empty());
     }
+    // The translations against English: "Saved." is 2.5 times as long in
+    // Korean columns, " - Main" three times as long in French.
+    size_t longer = 0;
+    for (const qxtools::FileReport& f : r.files)
+        for (const qxtools::Problem& p : f.problems) longer += p.kind == "much-longer";
+    EXPECT_EQ(longer, 5u);
     EXPECT_EQ(r.all_keys, 5u);
     EXPECT_EQ(qxtools::ExitStatus(r, true), 0);
     const std::string text = qxtools::FormatText(r, {});
@@ -326,7 +336,10 @@ TEST(CheckFolder, NotesOnWhatTheCrossLanguageFunctionsFind) {
     };
     const Note expected[] = {
         {"ENG", 5, "short-value", "\"m\", 1 character"},
+        {"DEU", 5, "much-longer", "5 columns, 5.0 times the source's 1 (ENG: \"m\")"},
         {"FRA", 3, "value-inside-other-language", "the ENG value of \"COUNTRY\", \"Congo\""},
+        {"FRA", 3, "much-longer", "19 columns, 3.8 times the source's 5"},
+        {"FRA", 5, "much-longer", "5 columns, 5.0 times the source's 1"},
     };
     std::vector<std::tuple<std::string, size_t, std::string>> got, want;
     for (const qxtools::FileReport& f : r.files)
@@ -357,13 +370,13 @@ TEST(CheckFolder, NotesAreListedOnlyWhenAskedFor) {
         const char* summary;   // the last line
     };
     const Case cases[] = {
-        {"cross", false, "PROBLEMS: 6 (2 notes, shown with --notes)",
-         "qxres check: 9 files, 6 errors, 0 warnings, 2 notes, shown with --notes"},
-        {"cross", true, "PROBLEMS: 8", "qxres check: 9 files, 6 errors, 0 warnings, 2 notes"},
-        {"clean", false, "PROBLEMS: none (12 notes, shown with --notes)",
-         "qxres check: 9 files, 0 errors, 0 warnings, 12 notes, shown with --notes: clean"},
-        {"clean", true, "PROBLEMS: 12",
-         "qxres check: 9 files, 0 errors, 0 warnings, 12 notes: clean"},
+        {"cross", false, "PROBLEMS: 6 (5 notes, shown with --notes)",
+         "qxres check: 9 files, 6 errors, 0 warnings, 5 notes, shown with --notes"},
+        {"cross", true, "PROBLEMS: 11", "qxres check: 9 files, 6 errors, 0 warnings, 5 notes"},
+        {"clean", false, "PROBLEMS: none (17 notes, shown with --notes)",
+         "qxres check: 9 files, 0 errors, 0 warnings, 17 notes, shown with --notes: clean"},
+        {"clean", true, "PROBLEMS: 17",
+         "qxres check: 9 files, 0 errors, 0 warnings, 17 notes: clean"},
         {"broken/quoted_value.ini", false, "PROBLEMS: 2 (2 notes, shown with --notes)",
          "qxres check: 1 file, 0 errors, 2 warnings, 2 notes, shown with --notes"},
         // Without notes, --notes changes nothing.
