@@ -32,24 +32,32 @@ def keys(count):
     return out
 
 
-def text(rng, letters):
+def word_count(rng):
     # Mostly short captions, some sentences, one in a hundred a long help text.
     r = rng.random()
-    words = 1 if r < 0.3 else rng.randint(2, 12) if r < 0.99 else rng.randint(60, 250)
-    return " ".join("".join(rng.choice(letters) for _ in range(rng.randint(2, 7)))
-                    for _ in range(words))
+    return 1 if r < 0.3 else rng.randint(2, 12) if r < 0.99 else rng.randint(60, 250)
+
+
+def text(rng, letters, lengths=None):
+    if lengths is None:
+        lengths = [rng.randint(2, 7) for _ in range(word_count(rng))]
+    return " ".join("".join(rng.choice(letters) for _ in range(n)) for n in lengths)
 
 
 def write(folder, count=10000):
     os.makedirs(folder, exist_ok=True)
     all_keys = keys(count)
+    # A key's texts have the same words' lengths in every language, as
+    # translations of one caption have about its length.
+    shape = random.Random(999)
+    words = [[shape.randint(2, 7) for _ in range(word_count(shape))] for _ in all_keys]
     for n, (name, lacks, letters) in enumerate(LANGUAGES):
         rng = random.Random(1000 + n)
         lines = ["[STRINGTABLE]"]
         for i, key in enumerate(all_keys):
             if i and rng.random() < lacks:
                 continue
-            value = "QX Suite" if i == 0 else text(rng, letters)
+            value = "QX Suite" if i == 0 else text(rng, letters, words[i])
             r = rng.random()
             if r < 0.02:
                 value += "\\n" + text(rng, letters)  # a line break, as the loader reads it
