@@ -5,6 +5,9 @@ the machine does not fall on one variant), and writes the figures as Google
 Benchmark's JSON: every run, then the mean, median, stddev and min aggregates,
 which report.py reads like any other program's.
 
+Before any timing it runs COMMAND --check-catalogues, which fails unless the
+platform's catalogues answer every key as GetResource does.
+
 Usage: fresh_run.py OUT_JSON ROUNDS COMMAND...
 COMMAND runs the program (e.g. wine-run.sh ./qxres_bench_fresh.exe).
 """
@@ -28,6 +31,8 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     out, rounds, command = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+    # The platform's catalogues must answer as ours does before anything is timed.
+    print("catalogues checked: " + run(command, "--check-catalogues").strip(), flush=True)
     cases = [tuple(line.split()) for line in run(command, "--list").splitlines() if line.strip()]
     if not cases:
         sys.exit("fresh_run: the program lists no variants")
