@@ -6,6 +6,7 @@
 //
 //   qxres_bench_fresh --list          the "NAME ENTRIES" pairs built here, one a line
 //   qxres_bench_fresh NAME ENTRIES    prints "NANOSECONDS ENTRIES_LOADED FILE_BYTES"
+//   qxres_bench_fresh --data-folder   the generated files' folder, as the programs name it
 //   qxres_bench_fresh --check-catalogues
 //                                     holds the platform's catalogues (dgettext, LoadStringW)
 //                                     against GetResource on every key of the 20,000; prints
@@ -121,6 +122,10 @@ int CheckCatalogueAnswers() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--check-catalogues") == 0)
         return CheckCatalogueAnswers();
+    if (argc == 2 && std::strcmp(argv[1], "--data-folder") == 0) {
+        std::printf("%s\n", DataDir().c_str());
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const Variant& v : kVariants)
             if (v.built)
