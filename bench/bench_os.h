@@ -1,6 +1,7 @@
 // The few operating-system services the benchmarks need beyond the library:
-// file times, rewrites, the floors (one metadata query, one whole read) and,
-// on Windows, the system's own profile reader. One file per system.
+// file times, rewrites, the floors (one metadata query, one whole read), on
+// Windows the system's own profile reader, and the platform's own string
+// catalogues. One file per system.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -52,5 +53,38 @@ private:
 // where the system has none (POSIX).
 size_t SystemProfileString(const char* section, const char* key, const char* fallback, char* out,
                            size_t cap, const char* path);
+
+// The platform's own catalogues of load20k's strings, made at build time
+// (bench/README.md, "The peers"): each holds CatalogueString (bench_support.h)
+// of every value, and the string of the key on line N of keys20k.txt has ID N.
+inline constexpr const char* kGettextDomain = "qxres_bench";
+inline constexpr const char* kGettextFolder = "gettext";  // <folder>/ko/LC_MESSAGES/<domain>.mo
+inline constexpr const char* kSatelliteDll = "peers/qxres_bench_strings.dll";
+
+// gettext as a host selects it: LANGUAGE=ko, setlocale(LC_ALL, "C.UTF-8")
+// (glibc reads LANGUAGE only outside the "C" locale), bindtextdomain of the
+// domain to the data folder's gettext/. False where this build has no .mo
+// (Windows, or no msgfmt) or the locale is refused.
+bool GettextBind();
+// dgettext of the domain: the string, or `key` itself when the catalogue
+// lacks it (null where this build has no gettext).
+const char* GettextLookup(const char* key);
+
+// The resource-only DLL (Windows): LoadLibraryExW with
+// LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE, then LoadStringW.
+class SatelliteStrings {
+public:
+    SatelliteStrings();  // loads the module; ok() is false where it is not built (POSIX)
+    ~SatelliteStrings();
+    SatelliteStrings(const SatelliteStrings&) = delete;
+    SatelliteStrings& operator=(const SatelliteStrings&) = delete;
+    bool ok() const { return module_ != nullptr; }
+    // LoadStringW(module, id, out, cap): the units copied, NUL not counted
+    // (0: no such string).
+    int Load(unsigned id, char16_t* out, int cap) const;
+
+private:
+    void* module_ = nullptr;
+};
 
 }  // namespace qxbench

@@ -1,5 +1,7 @@
 // The benchmarks' system services on POSIX.
 #include <fcntl.h>
+#include <libintl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -85,6 +87,32 @@ size_t WholeFileReader::Read(const std::string& path) {
 }
 
 size_t SystemProfileString(const char*, const char*, const char*, char*, size_t, const char*) {
+    return 0;
+}
+
+bool GettextBind() {
+#if defined(QXRES_BENCH_HAVE_GETTEXT)
+    if (::setenv("LANGUAGE", "ko", 1) != 0) return false;
+    if (!::setlocale(LC_ALL, "C.UTF-8")) return false;
+    return ::bindtextdomain(kGettextDomain, DataPath(kGettextFolder).c_str()) != nullptr;
+#else
+    return false;
+#endif
+}
+
+const char* GettextLookup(const char* key) {
+#if defined(QXRES_BENCH_HAVE_GETTEXT)
+    return ::dgettext(kGettextDomain, key);
+#else
+    static_cast<void>(key);
+    return nullptr;
+#endif
+}
+
+SatelliteStrings::SatelliteStrings() = default;
+SatelliteStrings::~SatelliteStrings() = default;
+
+int SatelliteStrings::Load(unsigned, char16_t*, int) const {
     return 0;
 }
 

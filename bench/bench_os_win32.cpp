@@ -120,4 +120,24 @@ size_t SystemProfileString(const char* section, const char* key, const char* fal
     return GetPrivateProfileStringA(section, key, fallback, out, static_cast<DWORD>(cap), path);
 }
 
+bool GettextBind() {
+    return false;
+}
+
+const char* GettextLookup(const char*) {
+    return nullptr;
+}
+
+SatelliteStrings::SatelliteStrings()
+    : module_(LoadLibraryExW(Wide(DataPath(kSatelliteDll)).c_str(), nullptr,
+                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+
+SatelliteStrings::~SatelliteStrings() {
+    if (module_) FreeLibrary(static_cast<HMODULE>(module_));
+}
+
+int SatelliteStrings::Load(unsigned id, char16_t* out, int cap) const {
+    return LoadStringW(static_cast<HMODULE>(module_), id, reinterpret_cast<wchar_t*>(out), cap);
+}
+
 }  // namespace qxbench

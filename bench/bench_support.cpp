@@ -71,6 +71,40 @@ U16Pairs PairsInFileOrder(const std::string& path) {
     return pairs;
 }
 
+std::u16string CatalogueString(std::u16string_view ours) {
+    std::u16string s(ours);
+    if (!s.empty() && s.back() == u'\n') s.pop_back();
+    if (!s.empty() && s.front() == u'\n') s.replace(0, 1, u"\\n");
+    if (!s.empty() && s.back() == u'\n') s.replace(s.size() - 1, 1, u"\\n");
+    return s;
+}
+
+CatalogueCheck CheckCatalogues(const std::function<std::u16string(const std::string& key)>& ours) {
+    const std::vector<std::string> keys = ReadKeys(DataPath(kKeys20k));
+    CatalogueCheck done;
+    const bool gettext = GettextBind();
+    const SatelliteStrings satellite;
+    std::u16string buf(4097, u'\0');
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::u16string want = CatalogueString(ours(keys[i]));
+        if (gettext) {
+            const char* got = GettextLookup(keys[i].c_str());
+            if (got == keys[i].c_str() || U16(got, std::strlen(got)) != want)
+                Fail("dgettext differs from GetResource for " + keys[i]);
+            ++done.gettext;
+        }
+        if (satellite.ok()) {
+            const int n =
+                satellite.Load(static_cast<unsigned>(i + 1), &buf[0], static_cast<int>(buf.size()));
+            if (n <= 0 || buf.compare(0, static_cast<size_t>(n), want) != 0 ||
+                static_cast<size_t>(n) != want.size())
+                Fail("LoadStringW differs from GetResource for " + keys[i]);
+            ++done.satellite;
+        }
+    }
+    return done;
+}
+
 void Fail(const std::string& message) {
     std::fprintf(stderr, "qxres bench: %s\n", message.c_str());
     std::exit(2);

@@ -4,8 +4,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,22 @@ std::vector<size_t> Shuffled(size_t n, uint64_t seed);
 // The entries of a generated UTF-8 file as UTF-16 pairs in file order: key up
 // to the first "=", the value after it (no line break), escapes untouched.
 U16Pairs PairsInFileOrder(const std::string& path);
+
+// What the platform's catalogues hold for a value as GetResource gives it
+// (gen_resources.py's catalogue_string): the value less its final LF, and an
+// LF then left at its start or its end written as a backslash and "n", which
+// msgfmt would refuse under a key that has none.
+std::u16string CatalogueString(std::u16string_view ours);
+
+// Holds every key of keys20k.txt against the catalogues built here: dgettext's
+// answer, and LoadStringW's by the key's ID (4097-unit buffer), must equal
+// CatalogueString(ours(key)). Fails the program on the first difference;
+// gives the keys checked in each (0 where a catalogue is not built).
+struct CatalogueCheck {
+    size_t gettext = 0;
+    size_t satellite = 0;
+};
+CatalogueCheck CheckCatalogues(const std::function<std::u16string(const std::string& key)>& ours);
 
 // Aborts the program with a message: a benchmark on missing data means nothing.
 [[noreturn]] void Fail(const std::string& message);

@@ -6,6 +6,11 @@
 //
 //   qxres_bench_fresh --list          the "NAME ENTRIES" pairs built here, one a line
 //   qxres_bench_fresh NAME ENTRIES    prints "NANOSECONDS ENTRIES_LOADED FILE_BYTES"
+//   qxres_bench_fresh --data-folder   the generated files' folder, as the programs name it
+//   qxres_bench_fresh --check-catalogues
+//                                     holds the platform's catalogues (dgettext, LoadStringW)
+//                                     against GetResource on every key of the 20,000; prints
+//                                     "gettext N satellite N", the keys checked in each
 //
 // Only the load is timed (steady clock): not the process start, not the
 // folder path given to the controller, not the ready pairs of the map
@@ -95,9 +100,32 @@ const Variant kVariants[] = {
 
 const long kSizes[] = {2000, 20000, 200000};
 
+// Every key of the 20,000-entry file, its catalogues' answer against ours.
+int CheckCatalogueAnswers() {
+    qx::ResourceController c;
+    const std::u16string path = U16(DataPath("load20k"));
+    c.SetResourceFolderPath(path.c_str(), qx::platform::kMaxPathUnits);
+    if (c.SetResourceInfo(qx::kTypeLanguage, 1) != qx::kOk) Fail("SetResourceInfo failed");
+    std::u16string buf(2048, u'\0');
+    const CatalogueCheck done = CheckCatalogues([&](const std::string& key) {
+        const std::u16string k = U16(key);
+        if (c.GetResource(k.c_str(), &buf[0], static_cast<uint32_t>(buf.size())) != qx::kOk)
+            Fail("GetResource failed for " + key);
+        return std::u16string(buf.c_str());
+    });
+    std::printf("gettext %zu satellite %zu\n", done.gettext, done.satellite);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--check-catalogues") == 0)
+        return CheckCatalogueAnswers();
+    if (argc == 2 && std::strcmp(argv[1], "--data-folder") == 0) {
+        std::printf("%s\n", DataDir().c_str());
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const Variant& v : kVariants)
             if (v.built)

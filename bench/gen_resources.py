@@ -11,6 +11,13 @@ Layout of OUT (all deterministic, seeded):
   lang/QXRes???.ini           nine languages, the same 20,000 keys, UTF-8 with EF BB BF
   direct/QXResEng.ini         about 1 MB of plain ASCII
   keys20k.txt, keys_direct.txt  the keys of load20k and direct, one a line, in file order
+  peers/qxres_bench.po        load20k's entries for gettext: msgid the key, msgstr what
+                              GetResource gives less its final LF (catalogue_string);
+                              msgfmt compiles it at build time
+  peers/strings20k.rc         the same values as a STRINGTABLE (ASCII, every other unit as
+                              a \\xNNNN escape); the string of the key on line N of
+                              keys20k.txt has ID N. windres and the linker make the
+                              resource-only DLL at build time (Windows build)
 Every file uses CR LF and holds comments, blank lines and a [STRINGTABLE] section.
 No file repeats a key, so parsers that keep the last of two equal keys give the
 same table as ours. Write times are set an hour into the past, so that services
@@ -151,6 +158,89 @@ def write(path, text, encoding):
         f.write(data)
 
 
+# The loader's backslash sequences in the order its passes run (one pass per
+# row over the whole line, as loader/escape_table.h says): "\\n" in a file gives a
+# backslash and LF, because the "n" pass runs first.
+LOADER_ESCAPES = [("a", "\a"), ("b", "\b"), ("f", "\f"), ("n", "\n"), ("r", "\r"), ("t", "\t"),
+                  ("v", "\v"), ("'", "'"), ('"', '"'), ("\\", "\\"), ("?", "?")]
+
+
+def catalogue_string(raw):
+    """The string the platform's catalogues hold for an entry line KEY=raw
+    ending in CR LF: what GetResource gives (escapes replaced, the line break
+    kept as LF) less that LF, and an LF left at the start or the end written as
+    a backslash and "n", since msgfmt refuses a msgstr that begins or ends with
+    LF when its msgid does not. The benchmarks make the same of our answer to
+    compare (bench_support.h, CatalogueString)."""
+    for letter, replacement in LOADER_ESCAPES:
+        raw = raw.replace("\\" + letter, replacement)
+    if raw.startswith("\n"):
+        raw = "\\n" + raw[1:]
+    if raw.endswith("\n"):
+        raw = raw[:-1] + "\\n"
+    return raw
+
+
+def po_string(text):
+    out = ['"']
+    for c in text:
+        if c == "\\" or c == '"':
+            out.append("\\" + c)
+        elif c == "\n":
+            out.append("\\n")
+        elif c == "\t":
+            out.append("\\t")
+        elif ord(c) < 0x20:
+            out.append("\\%03o" % ord(c))
+        else:
+            out.append(c)
+    out.append('"')
+    return "".join(out)
+
+
+def write_po(path, entries):
+    """gettext's catalogue of the entries: msgid the key, msgstr its catalogue string."""
+    lines = ['msgid ""', 'msgstr ""', '"Content-Type: text/plain; charset=UTF-8\\n"',
+             '"Language: ko\\n"', ""]
+    for k, v in entries:
+        lines += ["msgid " + po_string(k), "msgstr " + po_string(catalogue_string(v)), ""]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(lines))
+
+
+# A STRINGTABLE string holds at most 4097 units; these hold at most 121.
+RC_MAX_UNITS = 4097
+RC_PLAIN = set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,:;!%()-_+*/'<>&#@[]{}=|~^$")
+
+
+def rc_string(text):
+    """A wide string of the resource compiler: windres reads exactly four hex
+    digits after \\x, so an escape may be followed by any letter."""
+    units = text.encode("utf-16-le")
+    out = ['L"']
+    for i in range(0, len(units), 2):
+        u = units[i] | (units[i + 1] << 8)
+        c = chr(u)
+        out.append(c if c in RC_PLAIN else "\\x%04x" % u)
+    out.append('"')
+    return "".join(out)
+
+
+def write_rc(path, entries):
+    """The entries' catalogue strings as a STRINGTABLE, IDs 1, 2, ... in file order."""
+    lines = ["// generated for the benchmarks: do not edit", "STRINGTABLE", "BEGIN"]
+    for n, (k, v) in enumerate(entries, 1):
+        value = catalogue_string(v)
+        if len(value.encode("utf-16-le")) // 2 > RC_MAX_UNITS:
+            sys.exit("gen_resources: %s is too long for a STRINGTABLE" % k)
+        lines.append("  %d, %s" % (n, rc_string(value)))
+    lines.append("END")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def mixed_script(rng):
     r = rng.random()
     return "kor" if r < 0.15 else "jpn" if r < 0.25 else "eng"
@@ -176,6 +266,8 @@ def main():
           layout(rng, "resource strings, 2,000 entries", entries[:2000]), "utf-8-bom")
     with open(os.path.join(out, "keys20k.txt"), "w") as f:
         f.write("\n".join(keys) + "\n")
+    write_po(os.path.join(out, "peers", "qxres_bench.po"), entries)
+    write_rc(os.path.join(out, "peers", "strings20k.rc"), entries)
     # A superset, so that the smaller tables' keys can be asked of it too. Its
     # own generator, so the other files do not depend on it.
     big = random.Random(SEED + 200000)

@@ -240,6 +240,21 @@ def targets(r, platform):
     one = per_call(r, "Match_Ref_GetResource")
     add("6", "WcscmpAllLang hot", per_call(r, "Match_Wcscmp_Hot"), one, "one GetResource", 1.0, "<=")
     add("6", "StrStrAllLang hot", per_call(r, "Match_StrStr_Hot"), one, "one GetResource", 1.0, "<=")
+    # The first string of a new process (first_string.c, medians of fresh
+    # processes) against the platform's own catalogue of the same strings:
+    # from the process's start on Linux; from main under Wine, whose start
+    # alone takes 90 to 140 ms.
+    if wine:
+        add("F", "First string: load 20,000 entries + GetResource, from main",
+            per_call(r, "FirstString_Ours/FromMain"), per_call(r, "FirstString_Satellite/FromMain"),
+            "LoadLibraryExW + LoadStringW", 2.0, "<=")
+    else:
+        add("F", "First string: load 20,000 entries + GetResource, process start included",
+            per_call(r, "FirstString_Ours/FromStart"), per_call(r, "FirstString_Gettext/FromStart"),
+            "setlocale + bindtextdomain + gettext", 1.5, "<=")
+        add("F", "First string, from main", per_call(r, "FirstString_Ours/FromMain"),
+            per_call(r, "FirstString_Gettext/FromMain"), "setlocale + bindtextdomain + gettext",
+            None, "<=")
     # Threads: calls per second from 8 threads against 1 (wall time per call
     # over all threads), on a machine with at least 8 cores.
     for name, what in (("Threads_GetResource", "GetResource"),

@@ -28,6 +28,24 @@ bool StringTable::AddWritten(char16_t* k, size_t key_len, size_t value_len) {
     return true;
 }
 
+StringTable::Staged StringTable::Stage(char16_t* k, size_t key_len, size_t value_len) {
+    if (key_len == 0 || key_len > kMaxUnits || value_len > kMaxUnits) return {};
+    const uint32_t hash = KeyHash(WView(k, key_len));
+    index_.Prefetch(hash);
+    k[key_len] = 0;
+    k[key_len + 1 + value_len] = 0;
+    arena_.Take(static_cast<size_t>(k - arena_.Room(0)) + key_len + value_len + 2);
+    return {k, key_len, value_len, hash};
+}
+
+bool StringTable::Commit(const Staged& e) {
+    if (!e.key) return false;
+    HashIndex::Slot* free = index_.Place(WView(e.key, e.key_len), e.hash);
+    if (!free) return false;
+    index_.Publish(free, e.hash, e.key_len, static_cast<uint16_t>(e.value_len), e.key);
+    return true;
+}
+
 void StringTable::AddAll(const std::vector<Entry>& entries) {
     for (const Entry& e : entries) Add(e.key, e.value);
 }

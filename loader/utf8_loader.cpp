@@ -108,10 +108,11 @@ private:
 
 // An entry line whose bytes settle it (no escape, no NUL, one read): the key
 // before the first "=" less the space the rule drops, the value after it,
-// CR LF read as LF.
+// CR LF read as LF. Staged, for the caller to commit once it has decoded the
+// next line: the index's slot then comes from memory meanwhile.
 template <class Notes>
-void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table, Notes& notes)
-    QXRES_REQUIRES(table.writers()) {
+StringTable::Staged StagePlainEntry(const char* line, const LineShape& shape, StringTable& table,
+                                    Notes& notes) QXRES_REQUIRES(table.writers()) {
     const bool space = DropsSpaceBeforeEquals(shape.eq);
     const char* key_end = space ? shape.eq - 1 : shape.eq;
     const char* value = shape.eq + 1;
@@ -135,9 +136,8 @@ void AddPlainEntry(const char* line, const LineShape& shape, StringTable& table,
     }
     if (crlf) room[key_len + 1 + value_len++] = u'\n';
     const StringTable::Entry e{WView(room, key_len), WView(room + key_len + 1, value_len)};
-    // Told before the entry is added: a key the table holds leaves the room untaken.
     notes.WholeLine(&e);
-    table.AddWritten(room, key_len, value_len);
+    return table.Stage(room, key_len, value_len);
 }
 
 // A line of one read without a NUL but with an escape, or one that the space
@@ -188,6 +188,13 @@ void LoadLines(const char* begin, const char* end, StringTable& table, Notes& no
     QXRES_REQUIRES(table.writers()) {
     GeneralLines general;
     bool sized = table.size() != 0;
+    // The plain entry staged last, added once the next line is decoded, and
+    // before anything else is added, so the first of two equal keys still wins.
+    StringTable::Staged staged;
+    auto commit = [&]() QXRES_REQUIRES(table.writers()) {
+        table.Commit(staged);
+        staged = {};
+    };
     for (const char* p = begin; p < end;) {
         const LineShape shape = ScanLine(p, end);
         const auto bytes = static_cast<size_t>(shape.end - p);
@@ -197,23 +204,31 @@ void LoadLines(const char* begin, const char* end, StringTable& table, Notes& no
         if (!IsEntryLine(p, shape.eq)) {
             // No entry (escapes make no "="), unless the line is longer than
             // one read: a later read may make one.
-            if (one_read)
+            if (one_read) {
                 notes.WholeLine(nullptr);
-            else
+            } else {
+                commit();
                 general.Load(p, bytes, table, notes);
+            }
         } else if (!shape.backslash && !shape.nul && one_read && !SpaceOpens(p, shape.eq)) {
-            AddPlainEntry(p, shape, table, notes);
+            const StringTable::Staged next = StagePlainEntry(p, shape, table, notes);
+            commit();
+            staged = next;
         } else if (one_read && !shape.nul) {
+            commit();
             AddLineInPlace(p, bytes, table, notes);
         } else {
+            commit();
             general.Load(p, bytes, table, notes);
         }
         p = shape.end;
         if (!sized && static_cast<size_t>(p - begin) >= kSizingBytes) {
+            commit();
             table.ReserveFor(static_cast<size_t>(p - begin), static_cast<size_t>(end - begin));
             sized = true;
         }
     }
+    commit();
 }
 
 }  // namespace

@@ -10,6 +10,29 @@ namespace qx {
 
 namespace {
 
+// Text in a script of three-byte forms (Hangul, kana, CJK), its words apart
+// by one ASCII byte, from just after a form: each well-formed form, and each
+// single ASCII byte followed by one, taken in one loop, without a return to
+// the ASCII paths after every word. Stops before anything else (an
+// ill-formed or other form, a run of ASCII, in text mode a byte below 0x1B),
+// which the caller decodes as before. The output has room as the caller's.
+template <bool kTextMode>
+const unsigned char* ThreeByteRun(const unsigned char* s, const unsigned char* end, char16_t* out,
+                                  size_t& n) {
+    for (;;) {
+        const unsigned char* p = s;
+        if (end - p >= 4 && p[0] < 0x80 && (!kTextMode || p[0] >= 0x1B) && (p[1] & 0xF0) == 0xE0)
+            ++p;  // one ASCII byte, taken only with the form after it
+        if (end - p < 3 || (p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+            return s;
+        const unsigned cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return s;
+        if (p != s) out[n++] = *s;
+        out[n++] = static_cast<char16_t>(cp);
+        s = p + 3;
+    }
+}
+
 // One decoder for both uses; unchecked when the whole input is known to fit
 // (UTF-8 never needs more units than bytes), so the common path has no room
 // test per unit.
@@ -70,6 +93,7 @@ size_t Decode(const unsigned char* s, const unsigned char* end, char16_t* out, s
             if (cp3 >= 0x800 && (cp3 < 0xD800 || cp3 > 0xDFFF)) {
                 put(static_cast<char16_t>(cp3));
                 s += 3;
+                if (!kChecked) s = ThreeByteRun<kTextMode>(s, end, out, n);
                 continue;
             }
         }

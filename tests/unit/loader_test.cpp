@@ -368,6 +368,37 @@ TEST(Loader, LargeFilesLoadAsTheWholeTextReadsThem) {
     }
 }
 
+// The UTF-8 path adds a plain line's entry only once it has decoded the next
+// line; whatever kind of line comes next, the first of two equal keys wins,
+// and the last line of the text is added too.
+TEST(Loader, TheFirstOfTwoEqualKeysOnNeighbouringLinesWins) {
+    const std::string long_value(2100, 'w');  // longer than one read
+    const struct {
+        const char* what;
+        std::string text;
+        std::u16string value;  // of K
+        size_t entries;
+    } cases[] = {
+        {"plain, plain", "K=a\r\nK=b\r\n", u"a\n", 1},
+        {"plain, escape", "K=a\r\nK=b\\t\r\n", u"a\n", 1},
+        {"escape, plain", "K=a\\t\r\nK=b\r\n", u"a\t\n", 1},
+        {"plain, NUL", "K=a\nK=b" + std::string(1, '\0') + "c\n", u"a\n", 1},
+        {"plain, longer than a read", "K=a\nK=" + long_value + "\n", u"a\n", 1},
+        {"plain, no entry, plain", "K=a\n; note\nK=b\n", u"a\n", 1},
+        {"plain, other, plain", "K=a\nL=x\nK=b\n", u"a\n", 2},
+        {"the last line, without a line break", "L=x\nK=a", u"a", 2},
+        {"plain, space opens the next", "K=a\n =K=b\n", u"a\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = "\xEF\xBB\xBF" + c.text;
+        qx::StringTable table;
+        ASSERT_TRUE(qx::LoadBytes(bytes.data(), bytes.size(), table));
+        EXPECT_EQ(Stored(table, u"K"), c.value);
+        EXPECT_EQ(table.size(), c.entries);
+    }
+}
+
 // What `qxres check` lists of a file is what runs for it: the reads an
 // observer is told of on the UTF-8 fast path are those the block loop makes of
 // the same text in UTF-16LE, entry for entry.

@@ -222,26 +222,18 @@ TEST(Utf16ToUtf8, RunsOfEveryLengthAndShortRoom) {
 
 }  // namespace
 
-// The unchecked decoding takes ASCII sixteen bytes at a time and mixed text
-// a window of up to twelve bytes at a time; the checked one (room for fewer
+// The unchecked decoding takes ASCII sixteen bytes at a time and words of
+// three-byte forms one ASCII byte apart in one loop; the checked one (room for fewer
 // units than bytes) goes character by character. Long random texts of every
 // kind of form, ill-formed ones included, must come out of both alike, in
 // plain and in text mode.
 TEST(ValueDecoding, BulkDecodingAgreesWithTheCharacterByCharacterPath) {
-    std::vector<std::string> pieces = {"a",
-                                       " ",
-                                       "ABCDEFGHIJKLMNOPQRS",
-                                       "\xEA\xB0\x80",
-                                       "\xED\x95\x9C",
-                                       "\xE3\x81\x82",
-                                       "\xD0\x96",
-                                       "\xC3\xA9",
-                                       "\xF0\x9F\x98\x80",
-                                       "\r",
-                                       "\r\n",
-                                       "\n",
-                                       "\x1A",
-                                       "\t"};
+    std::vector<std::string> pieces = {
+        "a", " ", "ABCDEFGHIJKLMNOPQRS", "\xEA\xB0\x80", "\xED\x95\x9C", "\xE3\x81\x82",
+        // words of three-byte forms, one ASCII byte apart
+        "\xEA\xB0\x80\xED\x95\x9C \xE3\x81\x82", "\xE3\x81\x82.\xE4\xB8\x80\r\xE4\xB8\x80",
+        "\xEA\xB0\x80 \xE2\x82", "\xED\x95\x9C \xED\xA0\x80", "\xD0\x96", "\xC3\xA9",
+        "\xF0\x9F\x98\x80", "\r", "\r\n", "\n", "\x1A", "\t"};
     for (const IllFormed& c : kIllFormed) pieces.push_back(c.bytes);
     uint64_t seed = 0x2545F4914F6CDD1DULL;
     auto next = [&seed] {
