@@ -10,6 +10,9 @@
  *                                textdomain, gettext (Linux)
  *   qxres_bench_first_satellite  LoadLibraryExW of the resource-only DLL as an
  *                                image resource, LoadStringW (Windows)
+ *   qxres_bench_first_floor      the floor of a loader: the whole file read into
+ *                                fresh memory, its lines found (memchr) up to the
+ *                                key's, whose bytes after "=" it gives undecoded
  *
  *   PROGRAM DATA_FOLDER KEY ID START_NS
  * prints "FROM_MAIN_NS FROM_START_NS ANSWER": the time from main to the
@@ -92,6 +95,32 @@ int main(int argc, char** argv) {
                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     int ok =
         module && LoadStringW(module, (UINT)strtoul(argv[3], NULL, 10), (wchar_t*)text, kUnits) > 0;
+#elif defined(QXRES_FIRST_FLOOR)
+    char path[1024];
+    snprintf(path, sizeof path, "%s/load20k/QXResKor.ini", argv[1]);
+    FILE* f = fopen(path, "rb");
+    char* bytes = NULL;
+    size_t size = 0;
+    if (f && fseek(f, 0, SEEK_END) == 0) {
+        const long n = ftell(f);
+        bytes = n > 0 ? malloc((size_t)n) : NULL;
+        if (bytes && fseek(f, 0, SEEK_SET) == 0) size = fread(bytes, 1, (size_t)n, f);
+    }
+    if (f) fclose(f);
+    const size_t key_len = strlen(argv[2]);
+    const char* text = NULL;
+    for (char* p = bytes; p && p < bytes + size;) {
+        char* lf = memchr(p, '\n', (size_t)(bytes + size - p));
+        char* end = lf ? lf : bytes + size;
+        if ((size_t)(end - p) > key_len && memcmp(p, argv[2], key_len) == 0 && p[key_len] == '=') {
+            if (end > p && end[-1] == '\r') --end;
+            *end = 0;
+            text = p + key_len + 1;
+            break;
+        }
+        p = end + 1;
+    }
+    int ok = text != NULL;
 #endif
     const long long end = NowNs();
     if (!ok) {
@@ -104,7 +133,7 @@ int main(int argc, char** argv) {
     const long long from_start = end - strtoll(argv[4], NULL, 10);
 #endif
     printf("%lld %lld ", end - start, from_start);
-#if defined(QXRES_FIRST_GETTEXT)
+#if defined(QXRES_FIRST_GETTEXT) || defined(QXRES_FIRST_FLOOR)
     printf("u8:");
     for (const char* p = text; *p; ++p) printf("%02x", (unsigned char)*p);
 #else

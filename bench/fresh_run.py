@@ -33,7 +33,8 @@ def run(command, *args):
 # and the platform's catalogue each build has.
 FIRST = [("FirstString_Ours", "qxres_bench_first_ours"),
          ("FirstString_Gettext", "qxres_bench_first_gettext"),
-         ("FirstString_Satellite", "qxres_bench_first_satellite")]
+         ("FirstString_Satellite", "qxres_bench_first_satellite"),
+         ("FirstString_Floor", "qxres_bench_first_floor")]
 
 
 def first_programs(command):
@@ -116,10 +117,13 @@ def main():
             facts.setdefault((name, entries), (loaded, size))
         print("round %d of %d done" % (n + 1, rounds), flush=True)
 
-    # The catalogues must have given the string ours gave.
+    # The catalogues must have given the string ours gave (the floor gives
+    # the line's bytes undecoded, escapes and all).
     for name, text in answers.items():
         ours = answers.get("FirstString_Ours")
-        if name != "FirstString_Ours" and ours is not None and text != catalogue_string(ours):
+        if name in ("FirstString_Ours", "FirstString_Floor") or ours is None:
+            continue
+        if text != catalogue_string(ours):
             sys.exit("fresh_run: %s answered %r, ours %r" % (name, text, ours))
 
     # Every variant must have built the same table: a peer that dropped lines

@@ -269,6 +269,14 @@ def targets(r, platform):
         add("F", "First string, from main", per_call(r, "FirstString_Ours/FromMain"),
             per_call(r, "FirstString_Gettext/FromMain"), "setlocale + bindtextdomain + gettext",
             None, "<=")
+        add("F", "First string, the floor (read the file, find its lines), start included",
+            per_call(r, "FirstString_Floor/FromStart"), per_call(r, "FirstString_Gettext/FromStart"),
+            "setlocale + bindtextdomain + gettext", None, "<=")
+    add("F", "First string, the floor (read the file, find its lines), from main",
+        per_call(r, "FirstString_Floor/FromMain"),
+        per_call(r, "FirstString_%s/FromMain" % ("Satellite" if wine else "Gettext")),
+        "LoadLibraryExW + LoadStringW" if wine else "setlocale + bindtextdomain + gettext", None,
+        "<=")
     # Threads: calls per second from 8 threads against 1 (wall time per call
     # over all threads), on a machine with at least 8 cores.
     for name, what in (("Threads_GetResource", "GetResource"),

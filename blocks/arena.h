@@ -2,6 +2,7 @@
 // piece at a time, so that nothing it handed out ever moves.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace qx {
@@ -36,6 +37,18 @@ public:
         cur_ += n;
         left_ -= n;
         used_ += n;
+    }
+    // Gives back the last `n` units taken, which start at `p`, when they lie
+    // in the last chunk (false, nothing changed, otherwise): a later Room
+    // hands them out again.
+    bool GiveBack(const char16_t* p, size_t n) {
+        if (chunks_.empty() || p + n != cur_ ||
+            reinterpret_cast<uintptr_t>(p) < reinterpret_cast<uintptr_t>(chunks_.back().block))
+            return false;
+        cur_ -= n;
+        left_ += n;
+        used_ -= n;
+        return true;
     }
     size_t units_used() const { return used_; }
     // The next chunk holds at least `bytes`: one chunk for a whole file.

@@ -34,16 +34,31 @@ StringTable::Staged StringTable::Stage(char16_t* k, size_t key_len, size_t value
     index_.Prefetch(hash);
     k[key_len] = 0;
     k[key_len + 1 + value_len] = 0;
-    arena_.Take(static_cast<size_t>(k - arena_.Room(0)) + key_len + value_len + 2);
-    return {k, key_len, value_len, hash};
+    char16_t* room = arena_.Room(0);
+    const size_t taken = static_cast<size_t>(k - room) + key_len + value_len + 2;
+    arena_.Take(taken);
+    return {k, key_len, value_len, hash, room, taken};
 }
 
-bool StringTable::Commit(const Staged& e) {
+bool StringTable::Commit(const Staged& e, Staged& next) {
     if (!e.key) return false;
     HashIndex::Slot* free = index_.Place(WView(e.key, e.key_len), e.hash);
-    if (!free) return false;
-    index_.Publish(free, e.hash, e.key_len, static_cast<uint16_t>(e.value_len), e.key);
-    return true;
+    if (free) {
+        index_.Publish(free, e.hash, e.key_len, static_cast<uint16_t>(e.value_len), e.key);
+        return true;
+    }
+    if (!next.key) {
+        arena_.GiveBack(e.room, e.taken);
+        return false;
+    }
+    // The next entry's text follows in the same chunk: it moves down, unpublished.
+    if (e.room + e.taken == next.room && arena_.GiveBack(e.room, e.taken + next.taken)) {
+        std::memmove(e.room, next.room, next.taken * sizeof(char16_t));
+        arena_.Take(next.taken);
+        next.key = e.room + (next.key - next.room);
+        next.room = e.room;
+    }
+    return false;
 }
 
 void StringTable::AddAll(const std::vector<Entry>& entries) {

@@ -77,17 +77,22 @@ public:
     // of the index while it decodes the next line: Stage takes the entry's
     // room (its NULs written) and asks the memory for the slot where its
     // probe starts; Commit adds it as AddWritten would. Entries are added in
-    // the order of their Commit, which comes before any other add. An entry
-    // not added (a key the table holds) leaves its room taken. Nothing is
-    // visible before Commit; Commit throws as Add.
+    // the order of their Commit, which comes before any other add. `next`
+    // is the entry staged after it, if any (else an empty Staged), with
+    // nothing taken since: the room of an entry not added (a key the table
+    // holds) is given back, `next` moved down into it, so that the arena
+    // ends as AddWritten leaves it. Nothing is visible before Commit; Commit
+    // throws as Add.
     struct Staged {
         char16_t* key = nullptr;  // null: nothing to add
         size_t key_len = 0;
         size_t value_len = 0;
         uint32_t hash = 0;
+        char16_t* room = nullptr;  // where the units it took start
+        size_t taken = 0;
     };
     Staged Stage(char16_t* key, size_t key_len, size_t value_len) QXRES_REQUIRES(writers_);
-    bool Commit(const Staged& entry) QXRES_REQUIRES(writers_);
+    bool Commit(const Staged& entry, Staged& next) QXRES_REQUIRES(writers_);
 
     // The entries added so far came from the first `done` of `total` bytes
     // of a file: room for the rest of it is taken at once, in the index and

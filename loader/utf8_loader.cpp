@@ -192,7 +192,8 @@ void LoadLines(const char* begin, const char* end, StringTable& table, Notes& no
     // before anything else is added, so the first of two equal keys still wins.
     StringTable::Staged staged;
     auto commit = [&]() QXRES_REQUIRES(table.writers()) {
-        table.Commit(staged);
+        StringTable::Staged none;
+        table.Commit(staged, none);
         staged = {};
     };
     for (const char* p = begin; p < end;) {
@@ -211,8 +212,8 @@ void LoadLines(const char* begin, const char* end, StringTable& table, Notes& no
                 general.Load(p, bytes, table, notes);
             }
         } else if (!shape.backslash && !shape.nul && one_read && !SpaceOpens(p, shape.eq)) {
-            const StringTable::Staged next = StagePlainEntry(p, shape, table, notes);
-            commit();
+            StringTable::Staged next = StagePlainEntry(p, shape, table, notes);
+            table.Commit(staged, next);
             staged = next;
         } else if (one_read && !shape.nul) {
             commit();

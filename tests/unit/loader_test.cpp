@@ -370,33 +370,54 @@ TEST(Loader, LargeFilesLoadAsTheWholeTextReadsThem) {
 
 // The UTF-8 path adds a plain line's entry only once it has decoded the next
 // line; whatever kind of line comes next, the first of two equal keys wins,
-// and the last line of the text is added too.
+// an entry after a refused one keeps its text, and the last line of the text
+// is added too.
 TEST(Loader, TheFirstOfTwoEqualKeysOnNeighbouringLinesWins) {
     const std::string long_value(2100, 'w');  // longer than one read
     const struct {
         const char* what;
         std::string text;
-        std::u16string value;  // of K
-        size_t entries;
+        std::map<std::u16string, std::u16string> table;
     } cases[] = {
-        {"plain, plain", "K=a\r\nK=b\r\n", u"a\n", 1},
-        {"plain, escape", "K=a\r\nK=b\\t\r\n", u"a\n", 1},
-        {"escape, plain", "K=a\\t\r\nK=b\r\n", u"a\t\n", 1},
-        {"plain, NUL", "K=a\nK=b" + std::string(1, '\0') + "c\n", u"a\n", 1},
-        {"plain, longer than a read", "K=a\nK=" + long_value + "\n", u"a\n", 1},
-        {"plain, no entry, plain", "K=a\n; note\nK=b\n", u"a\n", 1},
-        {"plain, other, plain", "K=a\nL=x\nK=b\n", u"a\n", 2},
-        {"the last line, without a line break", "L=x\nK=a", u"a", 2},
-        {"plain, space opens the next", "K=a\n =K=b\n", u"a\n", 1},
+        {"plain, plain", "K=a\r\nK=b\r\n", {{u"K", u"a\n"}}},
+        {"plain, escape", "K=a\r\nK=b\\t\r\n", {{u"K", u"a\n"}}},
+        {"escape, plain", "K=a\\t\r\nK=b\r\n", {{u"K", u"a\t\n"}}},
+        {"plain, NUL", "K=a\nK=b" + std::string(1, '\0') + "c\n", {{u"K", u"a\n"}}},
+        {"plain, longer than a read", "K=a\nK=" + long_value + "\n", {{u"K", u"a\n"}}},
+        {"plain, no entry, plain", "K=a\n; note\nK=b\n", {{u"K", u"a\n"}}},
+        {"plain, other, plain", "K=a\nL=x\nK=b\n", {{u"K", u"a\n"}, {u"L", u"x\n"}}},
+        {"refused, then others",
+         "K=a\nK=b\nL=x\nM=y\nK=c\nN=\xEA\xB0\x80\n",
+         {{u"K", u"a\n"}, {u"L", u"x\n"}, {u"M", u"y\n"}, {u"N", u"\uAC00\n"}}},
+        {"the last line, without a line break", "L=x\nK=a", {{u"K", u"a"}, {u"L", u"x\n"}}},
+        {"plain, space opens the next", "K=a\n =K=b\n", {{u"K", u"a\n"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = "\xEF\xBB\xBF" + c.text;
         qx::StringTable table;
         ASSERT_TRUE(qx::LoadBytes(bytes.data(), bytes.size(), table));
-        EXPECT_EQ(Stored(table, u"K"), c.value);
-        EXPECT_EQ(table.size(), c.entries);
+        EXPECT_EQ(table.size(), c.table.size());
+        for (const auto& [k, v] : c.table) EXPECT_EQ(Stored(table, k), v) << qxtest::U8(k);
     }
+}
+
+// A file loaded again adds nothing, and holds no more memory: the room each
+// of its lines was decoded into is given back, as the first load sized the
+// table for the file once.
+TEST(Loader, AFileLoadedAgainHoldsNoMoreMemory) {
+    std::string bytes = "\xEF\xBB\xBF";
+    for (int i = 0; bytes.size() < 300 * 1024; ++i)
+        bytes += "KEY_" + std::to_string(i) + "=value " + std::to_string(i * 7) + "\r\n";
+    qx::StringTable table;
+    ASSERT_TRUE(qx::LoadBytes(bytes.data(), bytes.size(), table));
+    const size_t entries = table.size(), held = table.bytes_held();
+    for (int again = 0; again < 3; ++again) {
+        ASSERT_TRUE(qx::LoadBytes(bytes.data(), bytes.size(), table));
+        EXPECT_EQ(table.size(), entries);
+        EXPECT_EQ(table.bytes_held(), held) << "load " << again + 2;
+    }
+    EXPECT_EQ(Stored(table, u"KEY_10"), u"value 70\n");
 }
 
 // What `qxres check` lists of a file is what runs for it: the reads an
