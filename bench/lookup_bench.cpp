@@ -1,6 +1,9 @@
 // Lookups in the 20,000-entry table on keys in random order: GetResource and
-// GetResourceByKey against std::map and std::unordered_map answering the same
-// keys, with heap allocations counted per call. The same 2,000 keys asked of
+// GetResourceByKey(EX) against std::map and std::unordered_map answering the
+// same keys, and against the platform's own catalogues of the same strings
+// (dgettext on the .mo on POSIX, LoadStringW from the satellite DLL on
+// Windows, each answer held against ours), with heap allocations counted per
+// call. The same 2,000 keys asked of
 // tables of 2,000, 20,000 and 200,000 entries, so that only the table's size
 // differs. Also the heap a loaded table holds against the size of the file's
 // UTF-16LE form.
@@ -30,6 +33,8 @@ constexpr uint32_t kScaleBufferUnits = 256;
 struct Fixture {
     std::unique_ptr<qx::ResourceController> ours;
     std::vector<std::u16string> keys;  // every key, in a fixed random order
+    std::vector<std::string> narrow;   // the same keys as gettext takes them
+    std::vector<unsigned> ids;         // and their string IDs in the satellite DLL
     U16Map map;
     std::map<std::u16string, std::u16string, std::less<>> hetero;
     std::unordered_map<std::u16string, std::u16string> hashed;
@@ -39,8 +44,12 @@ struct Fixture {
         ours = std::make_unique<qx::ResourceController>();
         ours->SetResourceFolderPath(folder.c_str(), qx::platform::kMaxPathUnits);
         if (ours->SetResourceInfo(qx::kTypeLanguage, 1) != qx::kOk) Fail("cannot load load20k");
-        const std::vector<std::string> narrow = ReadKeys(DataPath(kKeys20k));
-        for (size_t i : Shuffled(narrow.size(), 0x51ED)) keys.push_back(U16(narrow[i]));
+        const std::vector<std::string> listed = ReadKeys(DataPath(kKeys20k));
+        for (size_t i : Shuffled(listed.size(), 0x51ED)) {
+            keys.push_back(U16(listed[i]));
+            narrow.push_back(listed[i]);
+            ids.push_back(static_cast<unsigned>(i + 1));  // the key on line N has ID N
+        }
         for (const auto& p : PairsInFileOrder(DataPath(kFile20k))) {
             map.insert(p);
             hetero.insert(p);
@@ -107,6 +116,74 @@ void Lookup_Dll_GetResource(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     });
+}
+
+void Lookup_Ours_GetResourceByKeyEX(benchmark::State& state) {
+    qx::ResourceController& c = *Data().ours;
+    OverKeys(state, [&](const char16_t* key) {
+        const char16_t* v = c.GetResourceByKeyEX(key);
+        benchmark::DoNotOptimize(v);
+    });
+}
+
+// The platform's catalogues, asked the same keys in the same order. Every
+// answer is held against GetResource's once, before the first timing; a
+// catalogue this build lacks skips its benchmark.
+struct Catalogues {
+    CatalogueCheck checked;
+    Catalogues() {
+        Fixture& f = Data();
+        checked = CheckCatalogues([&](const std::string& key) {
+            char16_t buffer[kBufferUnits];
+            if (f.ours->GetResource(U16(key).c_str(), buffer, kBufferUnits) != qx::kOk)
+                Fail("GetResource has no value for " + key);
+            return std::u16string(buffer);
+        });
+    }
+};
+
+const Catalogues& Checked() {
+    static const Catalogues c;
+    return c;
+}
+
+void Lookup_Gettext_dgettext(benchmark::State& state) {
+    if (Checked().checked.gettext == 0) {
+        state.SkipWithError("no .mo in this build (msgfmt, POSIX)");
+        return;
+    }
+    const Fixture& f = Data();
+    size_t i = 0;
+    const uint64_t before = qxheap::Heap().allocations;
+    for (auto _ : state) {
+        const char* v = GettextLookup(f.narrow[i].c_str());
+        benchmark::DoNotOptimize(v);
+        if (++i == f.narrow.size()) i = 0;
+    }
+    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
+                                        static_cast<double>(state.iterations());
+    state.counters["answers_checked"] = static_cast<double>(Checked().checked.gettext);
+}
+
+void Lookup_Satellite_LoadStringW(benchmark::State& state) {
+    if (Checked().checked.satellite == 0) {
+        state.SkipWithError("no satellite DLL in this build (windres, Windows)");
+        return;
+    }
+    static const SatelliteStrings satellite;
+    const Fixture& f = Data();
+    char16_t buffer[kBufferUnits];
+    size_t i = 0;
+    const uint64_t before = qxheap::Heap().allocations;
+    for (auto _ : state) {
+        const int n = satellite.Load(f.ids[i], buffer, static_cast<int>(kBufferUnits));
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+        if (++i == f.ids.size()) i = 0;
+    }
+    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
+                                        static_cast<double>(state.iterations());
+    state.counters["answers_checked"] = static_cast<double>(Checked().checked.satellite);
 }
 
 void CopyOut(const std::u16string& value, char16_t* buffer) {
@@ -275,7 +352,10 @@ void Memory_StdMap(benchmark::State& state) {
 
 BENCHMARK(Lookup_Ours_GetResource);
 BENCHMARK(Lookup_Ours_GetResourceByKey);
+BENCHMARK(Lookup_Ours_GetResourceByKeyEX);
 BENCHMARK(Lookup_Dll_GetResource);
+BENCHMARK(Lookup_Gettext_dgettext);
+BENCHMARK(Lookup_Satellite_LoadStringW);
 BENCHMARK(Lookup_MapStringKey);
 BENCHMARK(Lookup_MapHeterogeneous);
 BENCHMARK(Lookup_MapHeterogeneousNoCopy);

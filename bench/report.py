@@ -222,6 +222,20 @@ def targets(r, platform):
         per_call(r, "Lookup_MapHeterogeneous"), "map<..., less<>> find + copy", 0.5, "<=")
     alloc_row(rows, "GetResource (count 2048)", r, "Lookup_Ours_GetResource")
     rows[-1] = ("4",) + rows[-1]
+    # The platform's own catalogue of the same strings, asked the same keys in
+    # the same order, every answer held against ours first.
+    if wine:
+        satellite = per_call(r, "Lookup_Satellite_LoadStringW")
+        add("L", "GetResource (count 2048), random keys", per_call(r, "Lookup_Ours_GetResource"),
+            satellite, "LoadStringW from the satellite DLL", 1.0, "<=")
+        add("L", "GetResource (count 2048), random keys (DLL)", per_call(r, "Lookup_Dll_GetResource"),
+            satellite, "LoadStringW from the satellite DLL", 1.0, "<=")
+    else:
+        dgettext = per_call(r, "Lookup_Gettext_dgettext")
+        add("L", "GetResourceByKeyEX, random keys", per_call(r, "Lookup_Ours_GetResourceByKeyEX"),
+            dgettext, "dgettext on the .mo", 0.5, "<=")
+        add("L", "GetResource (count 2048), random keys", per_call(r, "Lookup_Ours_GetResource"),
+            dgettext, "dgettext on the .mo", None, "<=")
     if wine:
         add("5", "GetResourceEX, 1 MB file unchanged (DLL)", per_call(r, "Direct_Dll_Unchanged"),
             per_call(r, "Direct_System_Unchanged"), "GetPrivateProfileStringA", 25, ">=")

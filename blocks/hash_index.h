@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "util/scan.h"
 #include "util/wide.h"
 
 namespace qx {
@@ -66,8 +66,7 @@ public:
         }
         // Whether the last candidate holds `key`.
         bool Holds(WView key) const {
-            return at_->key_len == key.size() &&
-                   std::memcmp(key_, key.data(), key.size() * sizeof(char16_t)) == 0;
+            return at_->key_len == key.size() && EqualUnits(key_, key.data(), key.size());
         }
         const Slot* slot() const { return at_; }  // the last candidate
 

@@ -3,8 +3,13 @@
 #include <cstring>
 
 #include "util/result_codes.h"
+#include "util/scan.h"
 
 namespace qx {
+
+namespace {
+constexpr size_t kLineBytes = 64;  // the unit the memory hands out
+}  // namespace
 
 int32_t TableLookup(const StringTable& table, const TitleRoom& titles, const char16_t* key,
                     char16_t* buffer, uint32_t count) {
@@ -14,7 +19,16 @@ int32_t TableLookup(const StringTable& table, const TitleRoom& titles, const cha
     // The first size test is made against the key's own value, also for titles.
     if (count < value->size()) return kBufferTooSmall;
     if (!buffer) return kNullArgument;
-    std::memset(buffer, 0, size_t{count} * sizeof(char16_t));
+    // The value's lines are asked for before the buffer is cleared, so that
+    // they come from memory while it is (a value seldom spans more than four).
+    const char* first = reinterpret_cast<const char*>(value->data());
+    const char* last = reinterpret_cast<const char*>(value->data() + value->size());
+    for (const char* at = first; at <= last && at < first + 4 * kLineBytes; at += kLineBytes)
+        Prefetch(at);
+    Prefetch(last);
+    // The whole buffer is cleared first, as the rules ask; a key the caller
+    // keeps inside it is then read as cleared.
+    ClearBytes(buffer, size_t{count} * sizeof(char16_t));
 
     if (IsTitleKey(key)) {
         if (!table.Contains(kProductName)) return kKeyNotFound;
@@ -27,7 +41,7 @@ int32_t TableLookup(const StringTable& table, const TitleRoom& titles, const cha
     }
     // A plain value goes into the first count - 1 units: the last one stays 0.
     if (count < 2 || value->size() > count - 2) return kBufferTooSmall;
-    std::memcpy(buffer, value->data(), (value->size() + 1) * sizeof(char16_t));
+    CopyUnits(buffer, value->data(), value->size() + 1);
     return kOk;
 }
 

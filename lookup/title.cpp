@@ -2,10 +2,22 @@
 
 #include <cstring>
 
+#include "util/scan.h"
+
 namespace qx {
 
 bool IsTitleKey(const char16_t* key) {
-    return StrStr(key, kTitleMark) != nullptr;
+    // The mark's first unit is looked for eight units at a time; the rest
+    // only where it stands.
+    const WView mark = kTitleMark;
+    WView rest(key, WLen(key));
+    while (rest.size() >= mark.size()) {
+        const char16_t* t = FindUnit(rest.data(), rest.size() - mark.size() + 1, mark[0]);
+        if (!t) return false;
+        if (EqualUnits(t + 1, mark.data() + 1, mark.size() - 1)) return true;
+        rest.remove_prefix(static_cast<size_t>(t + 1 - rest.data()));
+    }
+    return false;
 }
 
 bool TitleComposer(const StringTable& table, WView key_value, TitleText& title) {

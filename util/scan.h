@@ -5,10 +5,18 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define QXRES_SSE2 1
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QXRES_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QXRES_SANITIZED 1
+#endif
 #endif
 
 namespace qx {
@@ -136,6 +144,24 @@ public:
     static size_t UnitAt(uint32_t mask) {
         return LowestBit(mask) / 2;
     }
+    // The eight units stored at `out`, unaligned.
+    void Store(char16_t* out) const {
+#if defined(QXRES_SSE2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v_);
+#else
+        for (size_t i = 0; i < kSize; ++i) out[i] = u_[i];
+#endif
+    }
+    // Whether all eight units equal those of `other`.
+    bool Same(const Units8& other) const {
+#if defined(QXRES_SSE2)
+        return Mask(_mm_cmpeq_epi8(v_, other.v_)) == 0xFFFF;
+#else
+        for (size_t i = 0; i < kSize; ++i)
+            if (u_[i] != other.u_[i]) return false;
+        return true;
+#endif
+    }
 
 private:
 #if defined(QXRES_SSE2)
@@ -173,6 +199,45 @@ ZeroUnitsInBlock(const void* block) {
     for (size_t i = 0; i < 8; ++i)
         if (static_cast<const char16_t*>(block)[i] == 0) m |= 3u << (2 * i);
     return m;
+#endif
+}
+
+// Copies the n units at `src` to `out` (the two do not overlap), eight at a
+// time; the last eight again from the end rather than one by one. Not the C
+// runtime's memcpy: some (Wine's) move a short string's head and tail a byte
+// or a word per instruction.
+inline void CopyUnits(char16_t* out, const char16_t* src, size_t n) {
+    if (n < Units8::kSize) {
+        for (size_t i = 0; i < n; ++i) out[i] = src[i];
+        return;
+    }
+    size_t i = 0;
+    for (; i + Units8::kSize <= n; i += Units8::kSize) Units8(src + i).Store(out + i);
+    if (i < n) Units8(src + n - Units8::kSize).Store(out + n - Units8::kSize);
+}
+
+// Whether the n units at `a` and at `b` are the same, eight at a time (the
+// last eight again from the end).
+inline bool EqualUnits(const char16_t* a, const char16_t* b, size_t n) {
+    if (n < Units8::kSize) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    size_t i = 0;
+    for (; i + Units8::kSize <= n; i += Units8::kSize)
+        if (!Units8(a + i).Same(Units8(b + i))) return false;
+    return i == n || Units8(a + n - Units8::kSize).Same(Units8(b + n - Units8::kSize));
+}
+
+// Zeroes the n bytes at `p`. On x86-64 one string store, which these
+// processors run in whole lines; a loop of 16-byte stores (Wine's memset)
+// takes longer over a 4 KB buffer. The sanitizers see only memset's writes.
+inline void ClearBytes(void* p, size_t n) {
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(QXRES_SANITIZED)
+    __asm__ volatile("rep stosb" : "+D"(p), "+c"(n) : "a"(0) : "memory");
+#else
+    std::memset(p, 0, n);
 #endif
 }
 

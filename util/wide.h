@@ -22,8 +22,4 @@ size_t WLen(const char16_t* s);
 // so no page the units do not reach.
 size_t WLenWithin(const char16_t* s, size_t limit);
 
-// Case-sensitive search for the first occurrence of `find` in `s`; null when
-// absent. An empty `find` is found at the start of `s`.
-const char16_t* StrStr(const char16_t* s, const char16_t* find);
-
 }  // namespace qx

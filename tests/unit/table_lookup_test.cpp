@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "api/controller.h"
+#include "lookup/title.h"
 #include "unit/guard_page.h"
 #include "unit/guarded_buffer.h"
 #include "unit/support.h"
+#include "util/scan.h"
 
 namespace {
 
@@ -61,6 +63,17 @@ TEST(GetResource, CopiesByTheBufferRules) {
         EXPECT_EQ(buf.Contents(), k.text) << k.what;
         EXPECT_TRUE(buf.NothingPastCount()) << k.what;
     }
+}
+
+// A caller may hand a key that lies in the buffer itself: the buffer is
+// cleared before the key is looked at again, so a title key there reads as
+// cleared and its plain value is copied.
+TEST(GetResource, KeyInsideTheBufferIsReadAfterTheClear) {
+    auto c = Loaded(u"PRODUCT_NAME=Suite\nMAIN_TITLE=Main\n");
+    std::u16string buf = std::u16string(u"MAIN_TITLE") + u'\0';
+    buf.resize(16, kFill);
+    EXPECT_EQ(c->GetResource(buf.data(), buf.data(), 16), QXRES_OK);
+    EXPECT_EQ(buf, std::u16string(u"Main\n").append(11, u'\0'));
 }
 
 TEST(GetResource, NullArgumentsAndTheirOrder) {
@@ -155,5 +168,57 @@ TEST(WideLength, EveryLengthAtEveryPlaceAndAgainstAGuardPage) {
         block[0] = u'a';
         block[1] = u'\0';
         EXPECT_EQ(qx::WLenWithin(block, len), std::min<size_t>(1, len));
+    }
+}
+
+// The copy, comparison and clear of GetResource's path, eight units at a
+// time: every length at every place in a block, exactly the units asked for
+// (nothing read past a string ending against an unreadable page, nothing
+// written past the count), and a difference found at every position.
+TEST(UnitBlocks, CopyCompareAndClearEveryLengthAtEveryPlace) {
+    for (size_t len = 0; len <= 40; ++len) {
+        std::u16string text;
+        for (size_t i = 0; i < len; ++i) text += static_cast<char16_t>(u'a' + i % 26 + (i & 0x100));
+        const qxtest::GuardedUnits src(text.empty() ? std::u16string(1, u'z') : text);
+        const char16_t* from = text.empty() ? src.data() + 1 : src.data();
+        for (size_t place = 0; place < 8; ++place) {
+            qxtest::GuardedBuffer out(place + len, kFill);
+            qx::CopyUnits(out.data() + place, from, len);
+            EXPECT_EQ(out.Contents(), std::u16string(place, kFill) + text)
+                << len << " at " << place;
+            EXPECT_TRUE(out.NothingPastCount()) << len << " at " << place;
+            EXPECT_TRUE(qx::EqualUnits(out.data() + place, from, len)) << len;
+            for (size_t d = 0; d < len; ++d) {
+                std::u16string other = text;
+                other[d] = static_cast<char16_t>(other[d] ^ 0x0100);  // the high byte only
+                EXPECT_FALSE(qx::EqualUnits(other.data(), from, len)) << len << " differs at " << d;
+            }
+            qx::ClearBytes(out.data() + place, len * sizeof(char16_t));
+            EXPECT_EQ(out.Contents(), std::u16string(place, kFill) + std::u16string(len, u'\0'));
+            EXPECT_TRUE(out.NothingPastCount()) << len << " at " << place;
+        }
+    }
+}
+
+TEST(TitleKey, TheMarkAnywhereUpperCaseOnly) {
+    struct Case {
+        const char16_t* key;
+        bool title;
+    };
+    const Case cases[] = {
+        {u"TITLE", true},    {u"MAIN_TITLE", true},
+        {u"TITLEBAR", true}, {u"A_LONG_KEY_NAME_WITH_TITLE_IN_IT", true},
+        {u"TTITLE", true},                                    // a false start just before the mark
+        {u"TITTITLE", true}, {u"KEY_ENDING_IN_TITL", false},  // the mark cut at the key's end
+        {u"TITL", false},    {u"Title", false},
+        {u"TITlE", false},   {u"", false},
+        {u"T", false},       {u"NO_MARK_HERE_AT_ALL_IN_A_KEY_OF_SOME_LENGTH", false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(qx::IsTitleKey(k.key), k.title)
+            << std::string(k.key, k.key + std::char_traits<char16_t>::length(k.key));
+        // The same against an unreadable page: nothing past the NUL is read.
+        const qxtest::GuardedUnits guarded(std::u16string(k.key) + u'\0');
+        EXPECT_EQ(qx::IsTitleKey(guarded.data()), k.title);
     }
 }
