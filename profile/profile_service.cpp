@@ -191,6 +191,7 @@ ProfileService::Turn::Turn(ProfileService& service) : service_(service) {
 
 ProfileService::Turn::~Turn() {
     service_.lock_.UnlockShared();
+    if (hits_) service_.counters_.cache_hits.fetch_add(hits_, std::memory_order_relaxed);
     if (bytes_) service_.GiveBack(std::move(bytes_));
 }
 
@@ -266,11 +267,11 @@ bool ProfileService::Keepable(const FileStamp& before) const {
 }
 
 bool ProfileService::AnswerFromKept(const Cached* slot, const Request& r, const FileStamp& before,
-                                    KeyLine& hit, bool& found_key) {
+                                    Turn& turn, KeyLine& hit, bool& found_key) {
     if (!slot || !(slot->stamp == before)) return false;
-    counters_.cache_hits.fetch_add(1, std::memory_order_relaxed);
-    // The order of use changes only when another file was used last.
-    if (last_used_.load(std::memory_order_relaxed) != slot) {
+    ++turn.hits_;
+    if (full_.load(std::memory_order_relaxed) &&
+        last_used_.load(std::memory_order_relaxed) != slot) {
         slot->used.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1,
                          std::memory_order_relaxed);
         last_used_.store(slot, std::memory_order_relaxed);
@@ -286,6 +287,7 @@ std::unique_ptr<ProfileService::Cached> ProfileService::Keep(std::unique_ptr<Cac
     size_t at = FindCached(r);
     if (at == kNotKept && cache_.size() < kMaxCachedFiles) {
         cache_.push_back(std::move(fresh));  // within the room reserved: never throws
+        full_.store(cache_.size() == kMaxCachedFiles, std::memory_order_relaxed);
         return nullptr;
     }
     if (at == kNotKept) {
@@ -320,7 +322,7 @@ FileResult ProfileService::ReadAgain(const Request& r, const FileStamp& before, 
     {
         SharedLock look(lock_);
         const size_t at = FindCached(r);
-        if (at != kNotKept && AnswerFromKept(cache_[at].get(), r, before, hit, found_key)) {
+        if (at != kNotKept && AnswerFromKept(cache_[at].get(), r, before, turn, hit, found_key)) {
             if (found_key) CopyOut(hit, turn.value_);
             return FileResult::kOk;
         }
@@ -377,7 +379,7 @@ FileResult ProfileService::Lookup(const Request& r, Turn& turn, KeyLine& hit, bo
     const FileResult queried =
         slot ? QueryFile(r.path, slot->query, before) : QueryFile(r.path, before);
     if (queried != FileResult::kOk) return queried;
-    if (AnswerFromKept(slot, r, before, hit, found_key)) return FileResult::kOk;
+    if (AnswerFromKept(slot, r, before, turn, hit, found_key)) return FileResult::kOk;
     const bool keepable = Keepable(before);  // judged by the time before the read
     // The read lets go of the lock: readers of kept files go on meanwhile.
     lock_.UnlockShared();

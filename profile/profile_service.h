@@ -79,6 +79,7 @@ public:
         ProfileService& service_;
         std::unique_ptr<platform::ByteBuffer> bytes_;  // this turn's read, once it read
         std::string value_;  // a value copied out of a section the lock no longer holds
+        uint64_t hits_ = 0;  // answers from kept sections, counted once the turn ends
     };
     platform::RwLock& lock() const QXRES_RETURN_CAPABILITY(lock_) { return lock_; }
 
@@ -140,7 +141,8 @@ private:
     // A kept section's answer, which it proves for `before`: true when the
     // file's kept section has that stamp.
     bool AnswerFromKept(const Cached* slot, const Request& r, const platform::FileStamp& before,
-                        detail::KeyLine& hit, bool& found_key) QXRES_REQUIRES_SHARED(lock_);
+                        Turn& turn, detail::KeyLine& hit, bool& found_key)
+        QXRES_REQUIRES_SHARED(lock_);
     size_t FindCached(const Request& r) const QXRES_REQUIRES_SHARED(lock_);
     bool Keepable(const platform::FileStamp& before) const QXRES_REQUIRES_SHARED(lock_);
     // Puts `fresh` in the place of the file's kept section, or of the one
@@ -157,10 +159,13 @@ private:
     int64_t granularity_ns_ QXRES_GUARDED_BY(lock_) = kDefaultGranularityNs;
     // The turn of each group of files; see kFileTurns.
     platform::RwLock file_turns_[kFileTurns];
-    // Which section was used last, so that a run of answers from one file
-    // writes nothing that the other readers' caches must fetch again.
+    // The order of use, for the choice of the section that gives way: only
+    // a full cache records it (until then nothing gives way), and only when
+    // another section than the last one is used, so that readers of the
+    // files kept write nothing that the others' caches must fetch again.
     std::atomic<const Cached*> last_used_{nullptr};
     std::atomic<uint64_t> clock_{0};
+    std::atomic<bool> full_{false};
     std::atomic<platform::ByteBuffer*> spare_{nullptr};  // a read buffer, reused between reads
     // Counted by every reader: on a line of their own.
     struct alignas(64) Counters {

@@ -34,6 +34,9 @@ void RwDestroy(void* state) {
 void RwAcquire(void* state) {
     pthread_rwlock_wrlock(Rw(state));
 }
+bool RwTryAcquire(void* state) {
+    return pthread_rwlock_trywrlock(Rw(state)) == 0;
+}
 void RwRelease(void* state) {
     pthread_rwlock_unlock(Rw(state));
 }
