@@ -310,7 +310,7 @@ def draw_threads(results, data):
         return
     colors = {"Threads_GetResource": "#c0392b", "Threads_GetResourceByKey": "#e67e22",
               "Threads_WcscmpAllLang_Hot": "#7d3c98", "Threads_GetResourceEX": "#2e86c1",
-              "Threads_WcscmpAllLang_Cold": "#27ae60", "Threads_StrStrAllLang_Cold": "#16a085",
+              "Threads_WcscmpAllLang_Cold": "#27ae60", "Threads_StrStrAllLang_Cold": "#b7950b",
               "Threads_Stat_Direct": "#555555", "Threads_Stat_Lang": "#999999"}
     panels = [(platform, r) for platform, r in data
               if any(per_call(r, "%s/threads:1" % n) for n, _, _ in THREAD_CURVES)]
