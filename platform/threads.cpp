@@ -26,10 +26,10 @@ RwLock::~RwLock() {
     os::RwDestroy(state_);
 }
 void RwLock::Lock() {
-    // The exclusive holds here are short. A writer that sleeps in the system
-    // is woken only after the scheduler's delay, and a lock handed over to
-    // it meanwhile (glibc's) keeps every writer behind it waiting that long
-    // too: a writer tries a while, backing off, before it sleeps.
+    // The exclusive holds here are short, and a writer that sleeps in the
+    // system runs again only after the scheduler's delay, which every writer
+    // queued behind it then waits too: a writer tries a while, backing off,
+    // before it sleeps.
     unsigned pauses = 1;
     for (int tries = 0; tries < kTries; ++tries) {
         if (os::RwTryAcquire(state_)) return;
