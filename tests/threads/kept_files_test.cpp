@@ -24,6 +24,7 @@
 
 #include "api/controller.h"
 #include "api/languages.h"
+#include "profile/profile_service.h"
 #include "unit/support.h"
 
 namespace {
@@ -198,6 +199,43 @@ TEST(ThreadsKeptFiles, DirectReadsAndPassesGiveAVersionThatWasThereWhileFilesAre
     // Both ways of answering were taken: from kept sections, and by reading.
     EXPECT_GT(hits, 0u);
     EXPECT_GT(reads, 0u);
+}
+
+// Threads asking at once for a file that is old enough to keep and not kept
+// yet: one of them reads it, the others wait for that read and answer from
+// the section it kept, however their calls overlap. Eight threads, each its
+// own key, started together, on a fresh service each round.
+TEST(ThreadsKeptFiles, ManyThreadsAskingANewFileAtOnceReadItOnce) {
+    qxtest::TempDir dir;
+    std::string text = "[STRINGTABLE]\n";
+    for (int k = 0; k < kReaders; ++k)
+        text += "K" + std::to_string(k) + "=v" + std::to_string(k) + "\n";
+    const std::string file = dir.Write("once.ini", text);
+    namespace fs = std::filesystem;
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kTickNs / 1'000'000));
+    const std::u16string path = qxtest::U16(file);
+    for (int round = 0; round < 20; ++round) {
+        qx::ProfileService s;
+        s.set_granularity_ns(kTickNs);
+        std::atomic<int> ready{0};
+        std::atomic<long> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kReaders; ++t)
+            threads.emplace_back([&, t] {
+                const std::string key = "K" + std::to_string(t);
+                char out[16];
+                ready.fetch_add(1);
+                while (ready.load() < kReaders) {
+                }
+                s.GetString(path.c_str(), "STRINGTABLE", key.c_str(), "", out, sizeof out);
+                if (std::string(out) != "v" + std::to_string(t)) wrong.fetch_add(1);
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(wrong.load(), 0) << "round " << round;
+        EXPECT_EQ(s.stats().file_reads, 1u) << "round " << round;
+        EXPECT_EQ(s.stats().cache_hits, static_cast<uint64_t>(kReaders - 1)) << "round " << round;
+    }
 }
 
 }  // namespace
