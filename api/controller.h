@@ -72,10 +72,11 @@ private:
     void ReadLanguageFiles(Question& question, int32_t type) QXRES_EXCLUDES(folder_lock_);
 
     // Any number of threads may call at once. Each part takes the lock it
-    // owns, and none takes a lock while holding another: the table and the
-    // cache are read without locks (each publishes what it adds) and each
-    // orders its own adders; the profile service lets one reader at a time
-    // through; folder_lock_ guards the folder, which is copied out under it.
+    // owns, and none takes a lock while holding another part's: the table
+    // and the cache are read without locks (each publishes what it adds) and
+    // each orders its own adders; the profile service's readers share its
+    // lock, and one thread at a time reads a file again (profile_service.h);
+    // folder_lock_ guards the folder, which is copied out under it.
     std::atomic<int32_t> current_resource_type_{kTypeLanguage};  // CurrentResourceType
     StringTable table_;
     AllLanguageCache cache_{static_cast<int32_t>(kLanguageCount)};

@@ -2,7 +2,8 @@
 """Reads the benchmark programs' JSON output and prints, as Markdown, the
 targets beside their measurements, how load and lookup scale with the number of
 entries, and every other measure; draws the scaling figure (scaling.png and
-scaling.svg in RESULTS_DIR) when matplotlib is there.
+scaling.svg in RESULTS_DIR) and the threads figure (threads.png and
+threads.svg: calls per second against threads) when matplotlib is there.
 
 Usage: report.py RESULTS_DIR
 RESULTS_DIR holds <platform>-<program>.json as bench/run.sh writes them
@@ -277,6 +278,7 @@ def targets(r, platform):
         per_call(r, "FirstString_%s/FromMain" % ("Satellite" if wine else "Gettext")),
         "LoadLibraryExW + LoadStringW" if wine else "setlocale + bindtextdomain + gettext", None,
         "<=")
+    rows += thread_scaling_rows(r, platform)
     # Threads: calls per second from 8 threads against 1 (wall time per call
     # over all threads), on a machine with at least 8 cores.
     for name, what in (("Threads_GetResource", "GetResource"),
@@ -286,6 +288,98 @@ def targets(r, platform):
             per_call(r, name + "/threads:1"), "1 thread", 6, ">=",
             "calls per second, 8 threads against 1")
     return rows
+
+
+# The threads program's measures: (benchmark, label, the system's query it is
+# set against, or None for the query itself and the lookups).
+THREAD_CURVES = (("Threads_GetResource", "GetResource", None),
+                 ("Threads_GetResourceByKey", "GetResourceByKey", None),
+                 ("Threads_WcscmpAllLang_Hot", "WcscmpAllLang hot", None),
+                 ("Threads_GetResourceEX", "GetResourceEX, 1 MB file unchanged",
+                  "Threads_Stat_Direct"),
+                 ("Threads_WcscmpAllLang_Cold", "WcscmpAllLang cold, nine files",
+                  "Threads_Stat_Lang"),
+                 ("Threads_StrStrAllLang_Cold", "StrStrAllLang cold, nine files",
+                  "Threads_Stat_Lang"),
+                 ("Threads_Stat_Direct", "system's query, the 1 MB file", None),
+                 ("Threads_Stat_Lang", "system's query, the nine files", None))
+THREADS = (1, 2, 4, 8)
+
+
+def speedup(r, name, threads=8):
+    """Calls per second from `threads` threads against one, or None."""
+    one, many = per_call(r, name + "/threads:1"), per_call(r, "%s/threads:%d" % (name, threads))
+    return None if not one or not many else one / many
+
+
+def thread_scaling_rows(r, platform):
+    """Direct reads and cold passes: their scaling from 8 threads against the
+    system's query's on the same files in the same run (target: at least
+    0.8 x of it)."""
+    query = "GetFileAttributesExW" if platform == "wine" else "stat()"
+    rows = []
+    for name, what, ref in THREAD_CURVES:
+        if not ref:
+            continue
+        ours, theirs = speedup(r, name), speedup(r, ref)
+        if ours is None or theirs is None:
+            rows.append(("T", what + ", 8 threads against 1", "n/a", query + " n/a", "n/a",
+                         ">= 0.8 x the query's", "n/a", ""))
+            continue
+        value = ours / theirs
+        rows.append(("T", what + ", 8 threads against 1", "%.2f x" % ours,
+                     "%s alone %.2f x" % (query, theirs), "%.2f x" % value,
+                     ">= 0.8 x the query's", "yes" if value >= 0.8 else "**no**",
+                     "calls per second; 1 thread: %s a call" %
+                     fmt_time(per_call(r, name + "/threads:1"))))
+    return rows
+
+
+def draw_threads(results, data):
+    """Calls per second against threads, each export and the system's query."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+        from matplotlib.ticker import FuncFormatter, NullLocator
+    except ImportError:
+        print("(no threads figure: matplotlib is missing; apt-get install python3-matplotlib)")
+        return
+    colors = {"Threads_GetResource": "#c0392b", "Threads_GetResourceByKey": "#e67e22",
+              "Threads_WcscmpAllLang_Hot": "#7d3c98", "Threads_GetResourceEX": "#2e86c1",
+              "Threads_WcscmpAllLang_Cold": "#27ae60", "Threads_StrStrAllLang_Cold": "#b7950b",
+              "Threads_Stat_Direct": "#555555", "Threads_Stat_Lang": "#999999"}
+    panels = [(platform, r) for platform, r in data
+              if any(per_call(r, "%s/threads:1" % n) for n, _, _ in THREAD_CURVES)]
+    if not panels:
+        return
+    fig, axes = plt.subplots(1, len(panels), figsize=(7.5 * len(panels), 5), squeeze=False)
+    for ax, (platform, r) in zip(axes[0], panels):
+        for name, label, _ in THREAD_CURVES:
+            pts = [(t, per_call(r, "%s/threads:%d" % (name, t))) for t in THREADS]
+            pts = [(t, 1e9 / ns) for t, ns in pts if ns]
+            if not pts:
+                continue
+            query = name.startswith("Threads_Stat_")
+            ax.plot([p[0] for p in pts], [p[1] for p in pts], ":" if query else "-", marker="o",
+                    color=colors[name], label=label)
+        ax.set_xscale("log", base=2)
+        ax.set_yscale("log")
+        ax.set_xticks(THREADS)
+        ax.set_xticklabels([str(t) for t in THREADS])
+        ax.xaxis.set_minor_locator(NullLocator())
+        ax.yaxis.set_major_formatter(FuncFormatter(lambda v, _: "%g" % v))
+        ax.set_xlabel("threads calling at once")
+        ax.set_ylabel("calls per second, all threads")
+        ax.set_title("Linux" if platform == "linux" else "Windows DLL under Wine")
+        ax.grid(True, which="major", alpha=0.3)
+        ax.legend(fontsize=7, loc="upper left")
+    fig.suptitle("qxres: calls per second against threads (medians; higher is better; "
+                 "dotted: the system's metadata query alone)")
+    fig.tight_layout()
+    for ext in ("png", "svg"):
+        fig.savefig(os.path.join(results, "threads." + ext), dpi=110)
+    print("(figure: %s)" % os.path.join(results, "threads.png"))
 
 
 # (label, fresh-load benchmark, lookup benchmark): the curves of the scaling
@@ -490,6 +584,7 @@ def main():
     # A run of programs without a scaling benchmark (table, direct, ...) has no curve to draw.
     if any(scaling(r) for _, r in printed):
         draw(results, printed)
+    draw_threads(results, printed)
 
 
 if __name__ == "__main__":

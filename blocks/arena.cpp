@@ -11,16 +11,25 @@ Arena::~Arena() {
 void Arena::NewChunk(size_t bytes) {
     chunks_.reserve(chunks_.size() + 1);
     void* c = platform::AllocateLarge(bytes);
-    chunks_.push_back({c, bytes});
-    cur_ = static_cast<char16_t*>(c);
+    Adopt(c, bytes);
+}
+
+void Arena::Adopt(void* block, size_t bytes) {
+    chunks_.reserve(chunks_.size() + 1);
+    chunks_.push_back({block, bytes});
+    cur_ = static_cast<char16_t*>(block);
     left_ = bytes / sizeof(char16_t);
     held_ += bytes;
 }
 
-void Arena::NewChunkFor(size_t n) {
+size_t Arena::ChunkBytesFor(size_t n) const {
     size_t bytes = next_bytes_ > kChunkBytes ? next_bytes_ : kChunkBytes;
     if (bytes < n * sizeof(char16_t)) bytes = n * sizeof(char16_t);
-    NewChunk(bytes);
+    return bytes;
+}
+
+void Arena::NewChunkFor(size_t n) {
+    NewChunk(ChunkBytesFor(n));
     next_bytes_ = 0;
 }
 

@@ -10,7 +10,9 @@
 // languages at most once per language, so it has at most that many blocks).
 // The blocks are found through the append-only index of blocks/, whose slots
 // point at each block's key. Writers take turns under the cache's own lock,
-// which Publish takes.
+// which Publish takes; a block is laid out before that turn, from the block
+// readers see then, so that the turn itself only copies it in (or, when
+// another writer published for the key meanwhile, lays it out again).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -192,6 +194,7 @@ public:
 
     // A cache for `languages` languages (1 to kMaxLanguages).
     explicit AllLanguageCache(int32_t languages);
+    ~AllLanguageCache();
     AllLanguageCache(const AllLanguageCache&) = delete;
     AllLanguageCache& operator=(const AllLanguageCache&) = delete;
 
@@ -230,12 +233,24 @@ public:
     bool empty() const { return index_.size() == 0; }
 
 private:
+    // Lays out in `image` the block of `key` that holds `before`'s values
+    // and, for the languages it lacks, `read`'s; false when `read` adds none.
+    struct Image;  // a block laid out before it is copied in (all_language_cache.cpp)
+    bool Lay(WView key, const Values* before, const Read& read, Image& image) const;
+
     const int32_t languages_;
     platform::RwLock writers_;
     HashIndex index_;  // read without the lock, changed only under it
     // Every block published. Blocks are never freed one by one, and a hot
-    // pass reads blocks at random: large chunks keep them on few pages.
+    // pass reads blocks at random: chunks of up to a megabyte keep them on
+    // few pages.
     Arena blocks_ QXRES_GUARDED_BY(writers_);
+    // The arena's next chunk, taken by one writer outside the turn before the
+    // current one is full (faulting in megabytes takes milliseconds): no
+    // writer waits for it, and no two take one.
+    void* next_chunk_ QXRES_GUARDED_BY(writers_) = nullptr;
+    size_t next_chunk_bytes_ QXRES_GUARDED_BY(writers_) = 0;
+    bool taking_chunk_ QXRES_GUARDED_BY(writers_) = false;
 };
 
 }  // namespace qx

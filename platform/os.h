@@ -91,6 +91,7 @@ uint64_t Entropy();
 void RwInit(void* state);
 void RwDestroy(void* state);
 void RwAcquire(void* state);
+bool RwTryAcquire(void* state);  // true: held, without waiting
 void RwRelease(void* state);
 void RwAcquireShared(void* state);
 void RwReleaseShared(void* state);

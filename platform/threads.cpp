@@ -9,6 +9,16 @@
 
 namespace qx::platform {
 
+namespace {
+// A moment's wait in a spin, which lets the other hardware thread of the
+// core run.
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+}  // namespace
+
 RwLock::RwLock() {
     os::RwInit(state_);
 }
@@ -16,6 +26,16 @@ RwLock::~RwLock() {
     os::RwDestroy(state_);
 }
 void RwLock::Lock() {
+    // The exclusive holds here are short, and a writer that sleeps in the
+    // system runs again only after the scheduler's delay, which every writer
+    // queued behind it then waits too: a writer tries a while, backing off,
+    // before it sleeps.
+    unsigned pauses = 1;
+    for (int tries = 0; tries < kTries; ++tries) {
+        if (os::RwTryAcquire(state_)) return;
+        for (unsigned i = 0; i < pauses; ++i) Relax();
+        if (pauses < kMaxPauses) pauses *= 2;
+    }
     os::RwAcquire(state_);
 }
 void RwLock::Unlock() {

@@ -45,6 +45,10 @@ public:
     static constexpr size_t kStateBytes = 64;
 
 private:
+    // Tries of an exclusive hold before waiting in the system, with pauses
+    // between them that double up to kMaxPauses.
+    static constexpr int kTries = 14;
+    static constexpr unsigned kMaxPauses = 256;
     alignas(8) unsigned char state_[kStateBytes];
 };
 

@@ -1,6 +1,7 @@
 // The profile service: rules as README "Profile rules" states them.
 #include "profile/profile_service.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "blocks/key_hash.h"
@@ -51,8 +52,8 @@ struct ProfileService::Section {
 
     // One slot per distinct key, the first line of each: the stored hash and
     // the offsets in 16 bytes, so a probe reads one cache line, then the text.
-    // Not blocks/'s HashIndex: a section is built whole, once, under the
-    // service's lock and read under it too, its keys are bytes that compare
+    // Not blocks/'s HashIndex: a section is built whole, once, by the thread
+    // that read it, before any other can see it, its keys are bytes that compare
     // without regard to ASCII case, and its slots hold offsets into its own
     // block; only the hash (FoldedKeyHash) is the one every index shares.
     struct Slot {
@@ -165,7 +166,7 @@ struct ProfileService::Cached {
     FileStamp stamp;
     Section data;
     bool found = false;  // the file held the section
-    uint64_t used = 0;
+    mutable std::atomic<uint64_t> used{0};
 };
 
 ProfileService::Key::Key(const char* key) {
@@ -176,10 +177,27 @@ ProfileService::Key::Key(const char* key) {
     usable_ = UsableKey(k);
 }
 
-ProfileService::ProfileService() = default;
-ProfileService::~ProfileService() = default;
+ProfileService::ProfileService() {
+    cache_.reserve(kMaxCachedFiles);  // keeping a file then never needs memory under the lock
+}
+
+ProfileService::~ProfileService() {
+    delete spare_.load();
+}
+
+ProfileService::Turn::Turn(ProfileService& service) : service_(service) {
+    service_.lock_.LockShared();
+}
+
+ProfileService::Turn::~Turn() {
+    service_.lock_.UnlockShared();
+    if (hits_) service_.counters_.cache_hits.fetch_add(hits_, std::memory_order_relaxed);
+    if (bytes_) service_.GiveBack(std::move(bytes_));
+}
 
 namespace {
+
+constexpr size_t kNotKept = SIZE_MAX;
 
 size_t CopyDefault(const char* fallback, char* out, size_t cap) {
     if (!fallback) fallback = "";
@@ -188,6 +206,21 @@ size_t CopyDefault(const char* fallback, char* out, size_t cap) {
     std::memcpy(out, fallback, k);
     out[k] = 0;
     return k;
+}
+
+// The bytes of a read past a UTF-8 mark.
+Span Content(const ByteBuffer& bytes) {
+    const size_t skip = StartsWithUtf8Mark(bytes.data(), bytes.size()) ? kUtf8MarkBytes : 0;
+    return {bytes.data() + skip, bytes.size() - skip};
+}
+
+// Copies the value `hit` found into `room` (a turn's own), for a section
+// that may be freed once the service's lock is let go.
+void CopyOut(KeyLine& hit, std::string& room) {
+    if (!hit.has_value) return;
+    room.assign(hit.value.p, BytesBeforeNul(hit.value.p, hit.value.n));
+    hit.key = {room.data(), 0};
+    hit.value = {room.data(), room.size()};
 }
 
 }  // namespace
@@ -202,13 +235,26 @@ struct ProfileService::Request {
     Span key_name() const { return {key.p_, key.n_}; }
 };
 
-ProfileService::Cached* ProfileService::FindCached(const Request& r) {
-    for (auto& c : cache_)
-        if (c->path_hash == r.path_hash && c->path.size() == r.path_len &&
-            std::memcmp(c->path.data(), r.path, r.path_len * sizeof(char16_t)) == 0 &&
-            EqualFoldAscii(c->section.data(), c->section.size(), r.section.p, r.section.n))
-            return c.get();
-    return nullptr;
+std::unique_ptr<ByteBuffer> ProfileService::TakeBuffer() {
+    std::unique_ptr<ByteBuffer> kept(spare_.exchange(nullptr, std::memory_order_acquire));
+    return kept ? std::move(kept) : std::make_unique<ByteBuffer>();
+}
+
+void ProfileService::GiveBack(std::unique_ptr<ByteBuffer> bytes) {
+    ByteBuffer* none = nullptr;
+    if (spare_.compare_exchange_strong(none, bytes.get(), std::memory_order_release))
+        (void)bytes.release();
+}
+
+size_t ProfileService::FindCached(const Request& r) const {
+    for (size_t i = 0; i < cache_.size(); ++i) {
+        const Cached& c = *cache_[i];
+        if (c.path_hash == r.path_hash && c.path.size() == r.path_len &&
+            std::memcmp(c.path.data(), r.path, r.path_len * sizeof(char16_t)) == 0 &&
+            EqualFoldAscii(c.section.data(), c.section.size(), r.section.p, r.section.n))
+            return i;
+    }
+    return kNotKept;
 }
 
 // Keep only what provably stays current: a file whose content and status last
@@ -220,80 +266,139 @@ bool ProfileService::Keepable(const FileStamp& before) const {
     return AddNs(before.latest(), granularity_ns_ > 0 ? granularity_ns_ : 0) < read_at;
 }
 
-ProfileService::Cached& ProfileService::SlotFor(const Request& r, Cached* slot) {
-    if (slot) return *slot;
-    if (cache_.size() >= kMaxCachedFiles) {
-        size_t oldest = 0;
-        for (size_t i = 1; i < cache_.size(); ++i)
-            if (cache_[i]->used < cache_[oldest]->used) oldest = i;
-        cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(oldest));
+bool ProfileService::AnswerFromKept(const Cached* slot, const Request& r, const FileStamp& before,
+                                    Turn& turn, KeyLine& hit, bool& found_key) {
+    if (!slot || !(slot->stamp == before)) return false;
+    ++turn.hits_;
+    if (full_.load(std::memory_order_relaxed) &&
+        last_used_.load(std::memory_order_relaxed) != slot) {
+        slot->used.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+        last_used_.store(slot, std::memory_order_relaxed);
     }
-    auto fresh = std::make_unique<Cached>();
-    fresh->path.assign(r.path, r.path_len);
-    fresh->path_hash = r.path_hash;
-    fresh->query.Prepare(fresh->path.c_str());
-    fresh->section.assign(r.section.p, r.section.n);
-    cache_.push_back(std::move(fresh));
-    return *cache_.back();
+    found_key = slot->found && r.key.usable_ && slot->data.Find(r.key_name(), r.key.hash_, hit);
+    return true;
 }
 
-bool ProfileService::AnswerFromRead(const Request& r, const FileStamp& before, bool keepable,
-                                    Cached* slot, KeyLine& hit) {
-    const size_t skip = StartsWithUtf8Mark(bytes_.data(), bytes_.size()) ? kUtf8MarkBytes : 0;
-    const char* data = bytes_.data() + skip;
-    const size_t size = bytes_.size() - skip;
-    // A file changed too lately (or too long for the kept offsets) cannot be
-    // kept whatever the read finds, so the read looks for the key alone and
-    // stops there.
-    if (!keepable || size > Section::kMaxBytes)
-        return FindKey(data, size, r.section, r.key_name(), hit);
+std::unique_ptr<ProfileService::Cached> ProfileService::Keep(std::unique_ptr<Cached> fresh,
+                                                             const Request& r) {
+    fresh->used.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1,
+                      std::memory_order_relaxed);
+    size_t at = FindCached(r);
+    if (at == kNotKept && cache_.size() < kMaxCachedFiles) {
+        cache_.push_back(std::move(fresh));  // within the room reserved: never throws
+        full_.store(cache_.size() == kMaxCachedFiles, std::memory_order_relaxed);
+        return nullptr;
+    }
+    if (at == kNotKept) {
+        at = 0;
+        for (size_t i = 1; i < cache_.size(); ++i)
+            if (cache_[i]->used.load(std::memory_order_relaxed) <
+                cache_[at]->used.load(std::memory_order_relaxed))
+                at = i;
+    }
+    cache_[at].swap(fresh);
+    return fresh;
+}
+
+FileResult ProfileService::ReadAgain(const Request& r, const FileStamp& before, bool keepable,
+                                     Turn& turn, KeyLine& hit, bool& found_key) {
+    if (!turn.bytes_) turn.bytes_ = TakeBuffer();
+    ByteBuffer& bytes = *turn.bytes_;
+    // A file changed too lately cannot be kept whatever the read finds: no
+    // one waits for this read, which looks for the key alone and stops there.
+    if (!keepable) {
+        const FileResult read = ReadFile(r.path, bytes, FileSharing::kEveryone);
+        if (read != FileResult::kOk) return read;
+        counters_.file_reads.fetch_add(1, std::memory_order_relaxed);
+        const Span content = Content(bytes);
+        found_key = FindKey(content.p, content.n, r.section, r.key_name(), hit);
+        return FileResult::kOk;
+    }
+
+    // One read of the file at a time: a thread that waited here takes what
+    // the read before it kept, when that proves the file as this one found it.
+    ExclusiveLock file_turn(file_turns_[r.path_hash % kFileTurns]);
+    {
+        SharedLock look(lock_);
+        const size_t at = FindCached(r);
+        if (at != kNotKept && AnswerFromKept(cache_[at].get(), r, before, turn, hit, found_key)) {
+            if (found_key) CopyOut(hit, turn.value_);
+            return FileResult::kOk;
+        }
+    }
+    // Nothing failed is kept: the kept section, if any, stays as it was.
+    const FileResult read = ReadFile(r.path, bytes, FileSharing::kEveryone);
+    if (read != FileResult::kOk) return read;
+    counters_.file_reads.fetch_add(1, std::memory_order_relaxed);
+    const Span content = Content(bytes);
+    // Nor is a section too long for the kept offsets.
+    if (content.n > Section::kMaxBytes) {
+        found_key = FindKey(content.p, content.n, r.section, r.key_name(), hit);
+        return FileResult::kOk;
+    }
     const char *body, *body_end;
-    const bool found = FindSection(data, size, r.section, body, body_end);
+    const bool found = FindSection(content.p, content.n, r.section, body, body_end);
 
     // Nor is a file the read may have overlapped kept. (A forged write time
     // still changes the status-change time, which the stamp compares too.)
     FileStamp after;
     const bool clean = StatFile(r.path, after) && after == before;
-    if (!clean) return found && ScanBody(body, body_end, r.key_name(), hit);
-
-    Cached& kept = SlotFor(r, slot);
-    kept.stamp = FileStamp{};  // invalid until rebuilt: a failed build never serves
-    kept.found = found;
-    kept.used = ++clock_;
-    if (found) kept.data.Build(body, body_end);
-    kept.stamp = before;
-    return found && r.key.usable_ && kept.data.Find(r.key_name(), r.key.hash_, hit);
-}
-
-FileResult ProfileService::Lookup(const char16_t* path, size_t path_len, const char* section,
-                                  const Key& key, KeyLine& hit, bool& found_key) {
-    found_key = false;
-    Request r{path, path_len, HashPath(path, path_len), TrimName(section), key};
-    Cached* slot = FindCached(r);
-    // The key's line comes from memory while the system checks the file.
-    if (slot && slot->found) slot->data.PrefetchText(key.hash_);
-    FileStamp before;
-    const FileResult queried =
-        slot ? QueryFile(path, slot->query, before) : QueryFile(path, before);
-    if (queried != FileResult::kOk) return queried;
-    if (slot && slot->stamp == before) {
-        ++stats_.cache_hits;
-        slot->used = ++clock_;
-        found_key = slot->found && key.usable_ && slot->data.Find(r.key_name(), key.hash_, hit);
+    if (!clean) {
+        found_key = found && ScanBody(body, body_end, r.key_name(), hit);
         return FileResult::kOk;
     }
-    const bool keepable = Keepable(before);  // judged by the time before the read
-    // Nothing failed is kept: the slot, if any, stays as it was.
-    const FileResult read = ReadFile(path, bytes_, FileSharing::kEveryone);
-    if (read != FileResult::kOk) return read;
-    ++stats_.file_reads;
-    found_key = AnswerFromRead(r, before, keepable, slot, hit);
+
+    // Built where no other thread sees it, then put in place in one brief
+    // exclusive hold; what it replaced is freed after the hold.
+    auto fresh = std::make_unique<Cached>();
+    fresh->path.assign(r.path, r.path_len);
+    fresh->path_hash = r.path_hash;
+    fresh->query.Prepare(fresh->path.c_str());
+    fresh->section.assign(r.section.p, r.section.n);
+    fresh->found = found;
+    if (found) fresh->data.Build(body, body_end);
+    fresh->stamp = before;
+    found_key = found && r.key.usable_ && fresh->data.Find(r.key_name(), r.key.hash_, hit);
+    if (found_key) CopyOut(hit, turn.value_);
+    std::unique_ptr<Cached> replaced;
+    {
+        ExclusiveLock hold(lock_);
+        replaced = Keep(std::move(fresh), r);
+    }
     return FileResult::kOk;
 }
 
+FileResult ProfileService::Lookup(const Request& r, Turn& turn, KeyLine& hit, bool& found_key) {
+    found_key = false;
+    const size_t at = FindCached(r);
+    const Cached* slot = at == kNotKept ? nullptr : cache_[at].get();
+    // The key's line comes from memory while the system checks the file.
+    if (slot && slot->found) slot->data.PrefetchText(r.key.hash_);
+    FileStamp before;
+    const FileResult queried =
+        slot ? QueryFile(r.path, slot->query, before) : QueryFile(r.path, before);
+    if (queried != FileResult::kOk) return queried;
+    if (AnswerFromKept(slot, r, before, turn, hit, found_key)) return FileResult::kOk;
+    const bool keepable = Keepable(before);  // judged by the time before the read
+    // The read lets go of the lock: readers of kept files go on meanwhile.
+    lock_.UnlockShared();
+    FileResult read;
+    try {
+        read = ReadAgain(r, before, keepable, turn, hit, found_key);
+    } catch (...) {
+        lock_.LockShared();
+        throw;
+    }
+    lock_.LockShared();
+    return read;
+}
+
 ProfileService::Stats ProfileService::stats() const {
-    platform::SharedLock hold(lock_);
-    return stats_;
+    Stats s;
+    s.file_reads = counters_.file_reads.load();
+    s.cache_hits = counters_.cache_hits.load();
+    return s;
 }
 
 void ProfileService::set_granularity_ns(int64_t ns) {
@@ -308,14 +413,17 @@ void ProfileService::Prefetch(const Key& key) const {
 }
 
 ProfileService::Value ProfileService::Find(const char16_t* path, const char* section,
-                                           const Key& key, size_t cap) {
+                                           const Key& key, size_t cap, Turn& turn) {
     Value v;
     char16_t room[kMaxPathUnits];
     size_t units = 0;
     const char16_t* resolved = path ? ResolveProfilePath(path, room, units) : nullptr;
     KeyLine hit;
     bool found = false;
-    if (resolved && section) v.file = Lookup(resolved, units, section, key, hit, found);
+    if (resolved && section) {
+        const Request r{resolved, units, HashPath(resolved, units), TrimName(section), key};
+        v.file = Lookup(r, turn, hit, found);
+    }
     if (!found || !hit.has_value) return v;
     const Span kept = ValueSpan(hit.value.p, hit.value.n, cap);
     v.p = kept.p;
@@ -336,7 +444,7 @@ size_t ProfileService::GetString(const char16_t* path, const char* section, cons
     if (!out || cap == 0) return 0;
     if (!key) return CopyDefault(fallback, out, cap);
     Turn turn(*this);
-    const Value v = Find(path, section, Key(key), cap);
+    const Value v = Find(path, section, Key(key), cap, turn);
     file = v.file;
     if (!v.found) return CopyDefault(fallback, out, cap);
     std::memcpy(out, v.p, v.n);

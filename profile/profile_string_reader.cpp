@@ -39,8 +39,8 @@ bool ProfileStringReader(ProfileService& profile, const char16_t* path,
     if (!path[0]) return false;
     ProfileService::Turn turn(profile);
     // Decoded straight from the service's bytes: no copy of the value between.
-    const ProfileService::Value v =
-        profile.Find(path, kProfileSection, ProfileService::Key(key.c_str()), kProfileReadBytes);
+    const ProfileService::Value v = profile.Find(
+        path, kProfileSection, ProfileService::Key(key.c_str()), kProfileReadBytes, turn);
     file = v.file;
     if (file == platform::FileResult::kFailed) return false;
     const char* p;
@@ -53,17 +53,19 @@ bool ProfileValueReader(ProfileService& profile, const char16_t* path,
                         const ProfileService::Key& key, char16_t* out, size_t& units,
                         platform::FileResult& file) {
     ProfileService::Turn turn(profile);
-    return detail::ReadValueInTurn(profile, path, key, out, units, file);
+    return detail::ReadValueInTurn(profile, turn, path, key, out, units, file);
 }
 
 namespace detail {
 
-bool ReadValueInTurn(ProfileService& profile, const char16_t* path, const ProfileService::Key& key,
-                     char16_t* out, size_t& units, platform::FileResult& file) {
+bool ReadValueInTurn(ProfileService& profile, ProfileService::Turn& turn, const char16_t* path,
+                     const ProfileService::Key& key, char16_t* out, size_t& units,
+                     platform::FileResult& file) {
     units = 0;
     file = platform::FileResult::kFailed;
     if (!path[0]) return false;
-    const ProfileService::Value v = profile.Find(path, kProfileSection, key, kProfileReadBytes);
+    const ProfileService::Value v =
+        profile.Find(path, kProfileSection, key, kProfileReadBytes, turn);
     file = v.file;
     if (file == platform::FileResult::kFailed) return false;
     const char* p;

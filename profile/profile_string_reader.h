@@ -12,7 +12,8 @@ namespace qx {
 constexpr size_t kProfileReadBytes = 1024;              // 1023 bytes of value and the NUL
 constexpr const char* kProfileSection = "STRINGTABLE";  // the one section read
 
-// Every reader here takes the service's turn for its read and its decoding,
+// Every reader here takes a turn at the service (shared with other readers)
+// for its read and its decoding,
 // and names no file for an empty path (a path that would not fit): that is
 // a file that cannot be read (kFailed), on every build, so that no cut path
 // and no other folder is ever read in its place.
@@ -45,7 +46,7 @@ bool ProfileValueReader(ProfileService& profile, const char16_t* path,
 // service: `each(i, value, file)` is told of the value of paths[i] (a view
 // valid during the call; empty when ProfileValueReader would give false) and
 // returns false to stop. Null paths are passed over. `each` runs while the
-// service's lock is held: it must take no lock.
+// service's lock is held shared: it must take no lock.
 template <class Each>
 void ProfileValuesReader(ProfileService& profile, const ProfileService::Key& key,
                          const char16_t* const* paths, size_t n, Each each)
@@ -53,9 +54,9 @@ void ProfileValuesReader(ProfileService& profile, const ProfileService::Key& key
 
 namespace detail {
 // One value of a file for the readers above, with the turn held.
-bool ReadValueInTurn(ProfileService& profile, const char16_t* path, const ProfileService::Key& key,
-                     char16_t* out, size_t& units, platform::FileResult& file)
-    QXRES_REQUIRES(profile.lock());
+bool ReadValueInTurn(ProfileService& profile, ProfileService::Turn& turn, const char16_t* path,
+                     const ProfileService::Key& key, char16_t* out, size_t& units,
+                     platform::FileResult& file) QXRES_REQUIRES_SHARED(profile.lock());
 }  // namespace detail
 
 template <class Each>
@@ -68,7 +69,8 @@ void ProfileValuesReader(ProfileService& profile, const ProfileService::Key& key
         if (!paths[i]) continue;
         size_t len = 0;
         platform::FileResult file;
-        const bool decoded = detail::ReadValueInTurn(profile, paths[i], key, units, len, file);
+        const bool decoded =
+            detail::ReadValueInTurn(profile, turn, paths[i], key, units, len, file);
         if (!each(i, decoded ? WView(units, len) : WView(), file)) return;
     }
 }

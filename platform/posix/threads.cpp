@@ -17,13 +17,25 @@ pthread_rwlock_t* Rw(void* state) {
 }  // namespace
 
 void RwInit(void* state) {
-    pthread_rwlock_init(new (state) pthread_rwlock_t, nullptr);
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+#if defined(__GLIBC__)
+    // glibc's default lets new readers pass a waiting writer, so that a
+    // stream of them can keep it out for ever; no caller takes a shared hold
+    // twice, which is what the default is for.
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+#endif
+    pthread_rwlock_init(new (state) pthread_rwlock_t, &attr);
+    pthread_rwlockattr_destroy(&attr);
 }
 void RwDestroy(void* state) {
     pthread_rwlock_destroy(Rw(state));
 }
 void RwAcquire(void* state) {
     pthread_rwlock_wrlock(Rw(state));
+}
+bool RwTryAcquire(void* state) {
+    return pthread_rwlock_trywrlock(Rw(state)) == 0;
 }
 void RwRelease(void* state) {
     pthread_rwlock_unlock(Rw(state));

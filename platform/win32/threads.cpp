@@ -23,6 +23,9 @@ void RwDestroy(void*) {}  // an SRWLOCK holds nothing to give back
 void RwAcquire(void* state) {
     AcquireSRWLockExclusive(Rw(state));
 }
+bool RwTryAcquire(void* state) {
+    return TryAcquireSRWLockExclusive(Rw(state)) != 0;
+}
 void RwRelease(void* state) {
     ReleaseSRWLockExclusive(Rw(state));
 }
