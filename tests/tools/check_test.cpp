@@ -22,11 +22,13 @@
 #include "tools/catalogue.h"
 #include "tools/check.h"
 #include "tools/json.h"
+#include "tools/run_check.h"
 #include "tools/subcommands.h"
 #include "unit/support.h"
 #include "util/utf.h"
 
 using qxtest::Json;
+using qxtest::RunCheck;
 using qxtest::U16;
 using qxtools::FileEncoding;
 using qxtools::Severity;
@@ -68,16 +70,6 @@ std::vector<Triple> Triples(const qxtools::FileReport& f) {
 
 std::string Fixture(const std::string& relative) {
     return qxtest::FixturePath("check/" + relative);
-}
-
-int RunTool(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::vector<std::u16string> wide{u"check"};
-    for (const std::string& a : args) wide.push_back(U16(a));
-    std::ostringstream o, e;
-    const int status = qxtools::Main(wide, o, e);
-    out = o.str();
-    err = e.str();
-    return status;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -188,9 +180,9 @@ TEST_P(Broken, ExitStatusFollowsTheWorstProblem) {
     const int plain = HasError() ? 2 : 0;
     const int strict = HasError() ? 2 : GetParam().problems.empty() ? 0 : 1;
     std::string out, err;
-    EXPECT_EQ(RunTool({path()}, out, err), plain);
-    EXPECT_EQ(RunTool({"--strict", path()}, out, err), strict);
-    EXPECT_EQ(RunTool({"--json", "--strict", path()}, out, err), strict);
+    EXPECT_EQ(RunCheck({path()}, out, err), plain);
+    EXPECT_EQ(RunCheck({"--strict", path()}, out, err), strict);
+    EXPECT_EQ(RunCheck({"--json", "--strict", path()}, out, err), strict);
     EXPECT_EQ(Json::Parse(out)["summary"]["exit_status"].count(), static_cast<size_t>(strict));
 }
 
@@ -498,7 +490,7 @@ TEST(CheckFolder, ExampleResourcesAreClean) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) GTEST_SKIP() << folder << " does not exist yet";
     std::string out, err;
-    EXPECT_EQ(RunTool({"--strict", folder}, out, err), 0) << out;
+    EXPECT_EQ(RunCheck({"--strict", folder}, out, err), 0) << out;
 }
 
 TEST(CheckFolder, CoverageCountsWhatEachLanguageLacks) {
@@ -533,7 +525,7 @@ TEST(CheckFolder, CoverageCountsWhatEachLanguageLacks) {
     EXPECT_EQ(r.errors, 6u);  // five absent files and the unmarked one
 
     std::string out, err;
-    EXPECT_EQ(RunTool({"--missing", folder}, out, err), 2);
+    EXPECT_EQ(RunCheck({"--missing", folder}, out, err), 2);
     const std::vector<std::string> lines = Lines(out);
     for (const char* row :
          {"JPN   QXResJpn.ini  BTN_CANCEL", "JPN   QXResJpn.ini  MAIN_TITLE",
@@ -544,7 +536,7 @@ TEST(CheckFolder, CoverageCountsWhatEachLanguageLacks) {
                             [](const std::string& l) { return l.rfind("JPN   ", 0) == 0; }),
               1 + 1 + 3);  // the file table, the coverage table, three lacking keys
 
-    EXPECT_EQ(RunTool({"--json", "--missing", folder}, out, err), 2);
+    EXPECT_EQ(RunCheck({"--json", "--missing", folder}, out, err), 2);
     const Json doc = Json::Parse(out);
     EXPECT_EQ(doc["folder"].text, folder);
     EXPECT_EQ(doc["all_keys"].count(), 5u);
@@ -558,7 +550,7 @@ TEST(CheckFolder, CoverageCountsWhatEachLanguageLacks) {
 
 TEST(CheckFolder, TextColumnsLineUp) {
     std::string out, err;
-    RunTool({Fixture("coverage")}, out, err);
+    RunCheck({Fixture("coverage")}, out, err);
     const std::vector<std::string> lines = Lines(out);
     // The file table runs from its header to the first empty line; its last
     // columns are right-aligned, so every row is as wide as the header.
@@ -606,7 +598,7 @@ TEST(CheckCommandLine, UsageAndOptions) {
         std::string out, err;
         std::string joined;
         for (const std::string& a : c.args) joined += a + " ";
-        EXPECT_EQ(RunTool(c.args, out, err), c.status) << joined;
+        EXPECT_EQ(RunCheck(c.args, out, err), c.status) << joined;
         EXPECT_NE(out.find(c.out_has), std::string::npos) << joined << "\n" << out;
         EXPECT_NE(err.find(c.err_has), std::string::npos) << joined << "\n" << err;
     }
@@ -619,14 +611,14 @@ TEST(CheckCommandLine, ProgressOnlyForLargeFolders) {
         big += "KEY_" + std::to_string(i) + "=" + std::string(60, 'x') + "\r\n";
     dir.Write("QXResKor.ini", big);
     std::string out, err;
-    EXPECT_EQ(RunTool({"--quiet", dir.path()}, out, err), 2);  // eight files are absent
+    EXPECT_EQ(RunCheck({"--quiet", dir.path()}, out, err), 2);  // eight files are absent
     EXPECT_EQ(err, "");
-    EXPECT_EQ(RunTool({dir.path()}, out, err), 2);
+    EXPECT_EQ(RunCheck({dir.path()}, out, err), 2);
     EXPECT_NE(err.find("qxres check: reading QXResKor.ini (1/9)"), std::string::npos) << err;
     EXPECT_NE(err.find("(9/9)"), std::string::npos) << err;
 
     std::string small_out, small_err;
-    RunTool({Fixture("clean")}, small_out, small_err);
+    RunCheck({Fixture("clean")}, small_out, small_err);
     EXPECT_EQ(small_err, "");
 }
 

@@ -12,12 +12,14 @@
 
 #include "tools/check.h"
 #include "tools/json.h"
+#include "tools/run_check.h"
 #include "tools/source_check.h"
 #include "tools/subcommands.h"
 #include "unit/support.h"
 #include "util/utf.h"
 
 using qxtest::Json;
+using qxtest::RunCheck;
 using qxtest::U16;
 
 namespace {
@@ -320,16 +322,6 @@ INSTANTIATE_TEST_SUITE_P(Encodings, SourceFixture, ::testing::Values(false, true
                          });
 
 // ---- The command line ----------------------------------------------------
-
-int RunCheck(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::vector<std::u16string> wide{u"check"};
-    for (const std::string& a : args) wide.push_back(U16(a));
-    std::ostringstream o, e;
-    const int status = qxtools::Main(wide, o, e);
-    out = o.str();
-    err = e.str();
-    return status;
-}
 
 std::vector<std::string> FixtureFiles() {
     std::vector<std::string> files;
