@@ -284,6 +284,9 @@ std::unique_ptr<ProfileService::Cached> ProfileService::Keep(std::unique_ptr<Cac
                                                              const Request& r) {
     fresh->used.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1,
                       std::memory_order_relaxed);
+    // The section kept is now the one used last: the next answer from any
+    // other, the one last used before it included, records its use again.
+    last_used_.store(fresh.get(), std::memory_order_relaxed);
     size_t at = FindCached(r);
     if (at == kNotKept && cache_.size() < kMaxCachedFiles) {
         cache_.push_back(std::move(fresh));  // within the room reserved: never throws

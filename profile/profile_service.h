@@ -161,8 +161,9 @@ private:
     platform::RwLock file_turns_[kFileTurns];
     // The order of use, for the choice of the section that gives way: only
     // a full cache records it (until then nothing gives way), and only when
-    // another section than the last one is used, so that readers of the
-    // files kept write nothing that the others' caches must fetch again.
+    // another section than the last one is used (a section just kept is the
+    // last one), so that readers of the files kept write nothing that the
+    // others' caches must fetch again.
     std::atomic<const Cached*> last_used_{nullptr};
     std::atomic<uint64_t> clock_{0};
     std::atomic<bool> full_{false};

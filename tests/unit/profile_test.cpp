@@ -221,6 +221,32 @@ TEST(ProfileCache, KeepsSixteenFilesAndEvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(ask(0), 19u);
 }
 
+// A file asked between each of many new ones is always the one used last
+// but one: it never gives way, however many files come and go around it.
+TEST(ProfileCache, AFileAskedBetweenNewOnesStaysKept) {
+    const size_t n = 2 * qx::ProfileService::kMaxCachedFiles + 2;
+    qxtest::TempDir dir;
+    qx::ProfileService s;
+    s.set_granularity_ns(kTestTickNs);
+    for (size_t i = 0; i < n; ++i)
+        Age(dir.Write("f" + std::to_string(i) + ".ini",
+                      "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"),
+            10);
+    PassTick();
+    auto ask = [&](size_t i) {
+        EXPECT_EQ(Get(s, dir.WPath("f" + std::to_string(i) + ".ini"), "K"), std::to_string(i));
+        return s.stats().file_reads;
+    };
+    const size_t kept = qx::ProfileService::kMaxCachedFiles;
+    for (size_t i = 0; i < kept; ++i) ask(i);
+    for (size_t i = 0; i < kept; ++i) ask(i);
+    EXPECT_EQ(ask(0), kept);
+    for (size_t i = kept; i < n; ++i) {
+        EXPECT_EQ(ask(i), i + 1) << "f" << i << " is new";
+        EXPECT_EQ(ask(0), i + 1) << "f0 is kept after f" << i;
+    }
+}
+
 // What copy, restore and archive tools do: the same bytes count, written in
 // place or renamed into the path's place, with the old write time put back.
 // The change time moved, so the kept section is not used, seconds later too.
