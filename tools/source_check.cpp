@@ -34,7 +34,7 @@ bool IsConversion(char16_t c) {
 
 // The length of a printf conversion after its "%" (or after "N$") at `at`:
 // flags, width, precision, length, conversion; 0 when there is none.
-size_t PrintfSpec(const std::u16string& s, size_t at) {
+size_t PrintfConversionLength(const std::u16string& s, size_t at) {
     size_t i = at;
     auto has = [&](size_t k) { return k < s.size(); };
     // A blank flag is left out: "100% sure" is text far more often than "% s".
@@ -86,7 +86,7 @@ void Percent(const std::u16string& s, size_t& i, size_t& sequence, std::vector<P
     const size_t after = at + 1 + digits;
     // %1$s: a printf conversion of argument 1.
     if (digits && after < s.size() && s[after] == u'$') {
-        if (const size_t n = PrintfSpec(s, after + 1)) {
+        if (const size_t n = PrintfConversionLength(s, after + 1)) {
             out.push_back({Placeholder::kPrintf, Number(s, at + 1, digits),
                            s.substr(at, after + 1 + n - at), s.substr(after + 1, n)});
             i = after + 1 + n;
@@ -99,15 +99,15 @@ void Percent(const std::u16string& s, size_t& i, size_t& sequence, std::vector<P
     if (numbered && insert == digits && after < s.size() && s[after] == u'!') {
         const size_t close = s.find(u'!', after + 1);
         if (close != std::u16string::npos && close > after + 1) {
-            std::u16string spec = s.substr(after, close + 1 - after);
-            if (spec == u"!s!") spec.clear();  // the default
+            std::u16string conversion = s.substr(after, close + 1 - after);
+            if (conversion == u"!s!") conversion.clear();  // the default
             out.push_back({Placeholder::kInsert, Number(s, at + 1, digits),
-                           s.substr(at, close + 1 - at), spec});
+                           s.substr(at, close + 1 - at), conversion});
             i = close + 1;
             return;
         }
     }
-    if (const size_t n = PrintfSpec(s, at + 1)) {
+    if (const size_t n = PrintfConversionLength(s, at + 1)) {
         out.push_back({Placeholder::kPrintf, ++sequence, s.substr(at, n + 1), s.substr(at + 1, n)});
         i = at + 1 + n;
         return;
@@ -485,8 +485,9 @@ std::string PlaceholderDifferences(const std::u16string& source,
         // What both sides have at this argument agrees; the rest is changed,
         // missing or added.
         for (auto it = from.begin(); it != from.end();) {
-            auto same = std::find_if(to.begin(), to.end(),
-                                     [&](const Placeholder* p) { return p->spec == (*it)->spec; });
+            auto same = std::find_if(to.begin(), to.end(), [&](const Placeholder* p) {
+                return p->conversion == (*it)->conversion;
+            });
             if (same == to.end()) {
                 ++it;
                 continue;

@@ -20,9 +20,9 @@ struct Placeholder {
         kStray,      // a "%" that starts none of these (and is no "%%")
     };
     Kind kind;
-    size_t argument;      // 1-based; the place in the text for printf without N$; 0 when none
-    std::u16string text;  // as written
-    std::u16string spec;  // what must agree at that argument: "5.2f" for %5.2f and %2$5.2f
+    size_t argument;            // 1-based; the place in the text for printf without N$; 0 when none
+    std::u16string text;        // as written
+    std::u16string conversion;  // what must agree at that argument: "5.2f" for %5.2f and %2$5.2f
 };
 
 // Every placeholder of `text`, in order; "%%", "{{" and "}}" are literals.
