@@ -107,7 +107,8 @@ const AllLanguageCache::Values* AllLanguageCache::Publish(WView key, uint32_t ha
         const size_t bytes = image.size * kAlign;
         const size_t units = (bytes + kAlign) / sizeof(char16_t);
         blocks_.ReserveNext(std::min(blocks_.bytes_held(), kLargestChunk));
-        if (!blocks_.Fits(units) && next_chunk_ && next_chunk_bytes_ >= units * sizeof(char16_t)) {
+        if (units > blocks_.units_left() && next_chunk_ &&
+            next_chunk_bytes_ >= units * sizeof(char16_t)) {
             blocks_.Adopt(next_chunk_, next_chunk_bytes_);
             next_chunk_ = nullptr;
         }
