@@ -53,11 +53,10 @@ public:
     size_t units_used() const { return used_; }
     // The next chunk holds at least `bytes`: one chunk for a whole file.
     void ReserveNext(size_t bytes) { next_bytes_ = bytes; }
-    // Whether `n` units fit without a new chunk; if not, the bytes of the
-    // chunk a Room(n) would take. An owner that takes turns can take such a
-    // chunk (AllocateLarge) outside its turn and hand it over with Adopt.
-    bool Fits(size_t n) const { return n <= left_; }
-    size_t units_left() const { return left_; }  // in the current chunk
+    // The units a Room takes without a new chunk, and the bytes of the chunk
+    // a Room(n) past them would take. An owner that takes turns can take such
+    // a chunk (AllocateLarge) outside its turn and hand it over with Adopt.
+    size_t units_left() const { return left_; }
     size_t ChunkBytesFor(size_t n) const;
     // Makes `block` (`bytes` from AllocateLarge) the chunk the next units
     // come from; the arena frees it. Throws std::bad_alloc, owning nothing.

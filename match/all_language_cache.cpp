@@ -107,7 +107,8 @@ const AllLanguageCache::Values* AllLanguageCache::Publish(WView key, uint32_t ha
         const size_t bytes = image.size * kAlign;
         const size_t units = (bytes + kAlign) / sizeof(char16_t);
         blocks_.ReserveNext(std::min(blocks_.bytes_held(), kLargestChunk));
-        if (!blocks_.Fits(units) && next_chunk_ && next_chunk_bytes_ >= units * sizeof(char16_t)) {
+        if (units > blocks_.units_left() && next_chunk_ &&
+            next_chunk_bytes_ >= units * sizeof(char16_t)) {
             blocks_.Adopt(next_chunk_, next_chunk_bytes_);
             next_chunk_ = nullptr;
         }
@@ -123,7 +124,7 @@ const AllLanguageCache::Values* AllLanguageCache::Publish(WView key, uint32_t ha
             HashIndex::Slot* free = index_.Place(key, hash);
             index_.Publish(free, hash, key.size(), 0, stored_key);
         }
-        // A quarter of the chunk left: this writer takes the next one.
+        // Less left than a quarter of the next chunk: this writer takes that one.
         const size_t next = blocks_.ChunkBytesFor(0);
         if (!next_chunk_ && !taking_chunk_ && blocks_.units_left() * sizeof(char16_t) < next / 4) {
             taking_chunk_ = true;

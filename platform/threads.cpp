@@ -26,10 +26,11 @@ RwLock::~RwLock() {
     os::RwDestroy(state_);
 }
 void RwLock::Lock() {
-    // The exclusive holds here are short, and a writer that sleeps in the
-    // system runs again only after the scheduler's delay, which every writer
-    // queued behind it then waits too: a writer tries a while, backing off,
-    // before it sleeps.
+    // Most exclusive holds are short (a block copied in, a section put in
+    // place), and a writer that sleeps in the system runs again only after
+    // the scheduler's delay, which every writer queued behind it then waits
+    // too: a writer tries a while, backing off, before it sleeps. Behind a
+    // long hold (a file's load or read) the tries cost tens of microseconds.
     unsigned pauses = 1;
     for (int tries = 0; tries < kTries; ++tries) {
         if (os::RwTryAcquire(state_)) return;

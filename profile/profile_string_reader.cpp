@@ -38,7 +38,8 @@ bool ProfileStringReader(ProfileService& profile, const char16_t* path,
     file = platform::FileResult::kFailed;
     if (!path[0]) return false;
     ProfileService::Turn turn(profile);
-    // Decoded straight from the service's bytes: no copy of the value between.
+    // Decoded straight from where Find left the value (the service's bytes or
+    // the turn's): no copy of it between.
     const ProfileService::Value v = profile.Find(
         path, kProfileSection, ProfileService::Key(key.c_str()), kProfileReadBytes, turn);
     file = v.file;

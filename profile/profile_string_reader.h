@@ -13,10 +13,9 @@ constexpr size_t kProfileReadBytes = 1024;              // 1023 bytes of value a
 constexpr const char* kProfileSection = "STRINGTABLE";  // the one section read
 
 // Every reader here takes a turn at the service (shared with other readers)
-// for its read and its decoding,
-// and names no file for an empty path (a path that would not fit): that is
-// a file that cannot be read (kFailed), on every build, so that no cut path
-// and no other folder is ever read in its place.
+// for its read and its decoding, and names no file for an empty path (a path
+// that would not fit): that is a file that cannot be read (kFailed), on every
+// build, so that no cut path and no other folder is ever read in its place.
 
 // Reads `key` from the section kProfileSection of the file at `path` through
 // `profile` and decodes it from UTF-8 into `text`. An absent file, section or
