@@ -183,12 +183,6 @@ bool IsWide(char32_t c) {
            (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
-size_t CodePoints(const std::u16string& s) {
-    size_t n = 0;
-    for (char16_t c : s) n += (c & 0xFC00) != 0xDC00;
-    return n;
-}
-
 // A CJK translation gives its accelerator as "(&F)" at the end; the ends
 // are compared without it.
 std::u16string WithoutCjkAccelerator(const std::u16string& s) {
