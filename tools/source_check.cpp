@@ -15,7 +15,6 @@
 
 #include "tools/check.h"
 #include "tools/display.h"
-#include "util/utf.h"
 
 namespace qxtools {
 
