@@ -96,8 +96,8 @@ CatalogueCheck CheckCatalogues(const std::function<std::u16string(const std::str
         if (satellite.ok()) {
             const int n =
                 satellite.Load(static_cast<unsigned>(i + 1), &buf[0], static_cast<int>(buf.size()));
-            if (n <= 0 || buf.compare(0, static_cast<size_t>(n), want) != 0 ||
-                static_cast<size_t>(n) != want.size())
+            // An answer of another length compares unequal too.
+            if (n <= 0 || buf.compare(0, static_cast<size_t>(n), want) != 0)
                 Fail("LoadStringW differs from GetResource for " + keys[i]);
             ++done.satellite;
         }

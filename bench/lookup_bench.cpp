@@ -65,20 +65,27 @@ Fixture& Data() {
     return f;
 }
 
+// Runs `call(i)` for i = 0 .. count - 1 in turn, round and round, and
+// reports heap allocations per call.
+template <class Call>
+void OverIndices(benchmark::State& state, size_t count, Call call) {
+    size_t i = 0;
+    const uint64_t before = qxheap::Heap().allocations;
+    for (auto _ : state) {
+        call(i);
+        if (++i == count) i = 0;
+    }
+    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
+                                        static_cast<double>(state.iterations());
+}
+
 // Runs `call(key)` on the keys in turn and reports heap allocations per call.
 template <class Call>
 void OverKeys(benchmark::State& state, Call call) {
     Fixture& f = Data();
     std::vector<const char16_t*> keys;
     for (const auto& k : f.keys) keys.push_back(k.c_str());
-    size_t i = 0;
-    const uint64_t before = qxheap::Heap().allocations;
-    for (auto _ : state) {
-        call(keys[i]);
-        if (++i == keys.size()) i = 0;
-    }
-    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
-                                        static_cast<double>(state.iterations());
+    OverIndices(state, keys.size(), [&](size_t i) { call(keys[i]); });
 }
 
 void Lookup_Ours_GetResource(benchmark::State& state) {
@@ -153,15 +160,10 @@ void Lookup_Gettext_dgettext(benchmark::State& state) {
         return;
     }
     const Fixture& f = Data();
-    size_t i = 0;
-    const uint64_t before = qxheap::Heap().allocations;
-    for (auto _ : state) {
+    OverIndices(state, f.narrow.size(), [&](size_t i) {
         const char* v = GettextLookup(f.narrow[i].c_str());
         benchmark::DoNotOptimize(v);
-        if (++i == f.narrow.size()) i = 0;
-    }
-    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
-                                        static_cast<double>(state.iterations());
+    });
     state.counters["answers_checked"] = static_cast<double>(Checked().checked.gettext);
 }
 
@@ -173,16 +175,11 @@ void Lookup_Satellite_LoadStringW(benchmark::State& state) {
     static const SatelliteStrings satellite;
     const Fixture& f = Data();
     char16_t buffer[kBufferUnits];
-    size_t i = 0;
-    const uint64_t before = qxheap::Heap().allocations;
-    for (auto _ : state) {
+    OverIndices(state, f.ids.size(), [&](size_t i) {
         const int n = satellite.Load(f.ids[i], buffer, static_cast<int>(kBufferUnits));
         benchmark::DoNotOptimize(n);
         benchmark::ClobberMemory();
-        if (++i == f.ids.size()) i = 0;
-    }
-    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
-                                        static_cast<double>(state.iterations());
+    });
     state.counters["answers_checked"] = static_cast<double>(Checked().checked.satellite);
 }
 
@@ -272,14 +269,7 @@ template <class Call>
 void OverScaleKeys(benchmark::State& state, const ScaleFixture& f, Call call) {
     std::vector<const char16_t*> keys;
     for (const auto& k : f.keys) keys.push_back(k.c_str());
-    size_t i = 0;
-    const uint64_t before = qxheap::Heap().allocations;
-    for (auto _ : state) {
-        call(keys[i]);
-        if (++i == keys.size()) i = 0;
-    }
-    state.counters["allocs_per_call"] = static_cast<double>(qxheap::Heap().allocations - before) /
-                                        static_cast<double>(state.iterations());
+    OverIndices(state, keys.size(), [&](size_t i) { call(keys[i]); });
     state.counters["entries"] = static_cast<double>(f.hetero.size());
 }
 

@@ -73,12 +73,6 @@ std::u16string WithoutLineEnd(std::u16string s) {
 // Values this short stand inside most texts of their language.
 constexpr size_t kShortValueChars = 2;
 
-size_t CodePoints(const std::u16string& s) {
-    size_t n = 0;
-    for (char16_t c : s) n += (c & 0xFC00) != 0xDC00;
-    return n;
-}
-
 bool HasUnit(const std::u16string& s, char16_t c) {
     return s.find(c) != std::u16string::npos;
 }

@@ -123,8 +123,9 @@ struct CheckOptions {
 
 Report Check(const std::vector<Target>& targets, const std::string& folder,
              const Progress& progress = {}, const CheckOptions& options = {});
-// The files are checked side by side by at most this many threads; 0 (the
-// default) means one per core.
+// The files are checked, and then the translations compared with their
+// source, side by side by at most this many threads; 0 (the default) means
+// one per core.
 void SetCheckThreads(size_t threads);
 
 // 2 with errors; 1 with warnings only when `strict`; else 0.

@@ -33,4 +33,10 @@ std::string Plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+size_t CodePoints(const std::u16string& s) {
+    size_t n = 0;
+    for (char16_t c : s) n += (c & 0xFC00) != 0xDC00;
+    return n;
+}
+
 }  // namespace qxtools

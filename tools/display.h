@@ -15,4 +15,7 @@ std::string Visible(const std::u16string& s, size_t max = std::u16string::npos);
 // `n` and the word for that many: "1 file", "2 files".
 std::string Plural(size_t n, const char* one, const char* many);
 
+// The characters of `s`: its code points, a surrogate pair counting one.
+size_t CodePoints(const std::u16string& s);
+
 }  // namespace qxtools

@@ -15,7 +15,6 @@
 
 #include "tools/check.h"
 #include "tools/display.h"
-#include "util/utf.h"
 
 namespace qxtools {
 
@@ -181,12 +180,6 @@ bool IsWide(char32_t c) {
            (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
            (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-size_t CodePoints(const std::u16string& s) {
-    size_t n = 0;
-    for (char16_t c : s) n += (c & 0xFC00) != 0xDC00;
-    return n;
 }
 
 // A CJK translation gives its accelerator as "(&F)" at the end; the ends

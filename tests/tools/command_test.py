@@ -30,13 +30,13 @@ SUBCOMMANDS = ["check", "get", "export", "import", "pseudo", "version"]
 LANGUAGES = ["ko", "ja", "en", "zh_CN", "de", "ru", "fr", "cs", "zh_TW"]
 
 
-def run(*args):
+def run(*args, timeout=120):
     """(exit status, stdout, stderr) of the program, line ends as LF."""
     command = ([EMULATOR] if EMULATOR else []) + [TOOL] + list(args)
     # Into files, not pipes: the emulator's server keeps the pipes open for
     # seconds after the program has ended, and a pipe's reader waits for that.
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        p = subprocess.run(command, stdout=out, stderr=err, timeout=120)
+        p = subprocess.run(command, stdout=out, stderr=err, timeout=timeout)
         out.seek(0)
         err.seek(0)
         text = lambda f: f.read().decode("utf-8").replace("\r\n", "\n")

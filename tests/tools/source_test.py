@@ -16,13 +16,14 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
-from translate.storage import po as ttk_po
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import command_test  # noqa: E402
+from translate.storage import po as ttk_po  # noqa: E402
 
-TOOL = os.environ["QXRES_TOOL"]
-EMULATOR = os.environ.get("QXRES_EMULATOR", "")
 FOLDER = os.path.join(os.environ["QXRES_FIXTURES"], "check", "source")
 EXAMPLES = os.environ["QXRES_EXAMPLES"]
 ISO_CODES = "/usr/share/iso-codes/json"
@@ -80,15 +81,9 @@ OURS_ONLY = {
 
 
 def run(*args):
-    """(exit status, stdout, stderr) of the program."""
-    command = ([EMULATOR] if EMULATOR else []) + [TOOL] + list(args)
-    # Into files: the emulator's server keeps pipes open after the program ends.
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        p = subprocess.run(command, stdout=out, stderr=err, timeout=300)
-        out.seek(0)
-        err.seek(0)
-        text = lambda f: f.read().decode("utf-8").replace("\r\n", "\n")
-        return p.returncode, text(out), text(err)
+    """(exit status, stdout, stderr) of the program, as command_test.py runs
+    it, with a longer limit."""
+    return command_test.run(*args, timeout=300)
 
 
 def check_json(folder, *options):
