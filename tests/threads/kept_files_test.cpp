@@ -238,4 +238,36 @@ TEST(ThreadsKeptFiles, ManyThreadsAskingANewFileAtOnceReadItOnce) {
     }
 }
 
+// A kept, current file is answered under a shared hold only: another caller
+// still inside its turn does not hold it up, as an exclusive hold would.
+TEST(ThreadsKeptFiles, AKeptFileIsAnsweredWhileAnotherCallerHoldsATurn) {
+    qxtest::TempDir dir;
+    const std::string file = dir.Write("kept.ini", "[STRINGTABLE]\nK=v\n");
+    namespace fs = std::filesystem;
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kTickNs / 1'000'000));
+    const std::u16string path = qxtest::U16(file);
+    qx::ProfileService s;
+    s.set_granularity_ns(kTickNs);
+    char out[8];
+    s.GetString(path.c_str(), "STRINGTABLE", "K", "", out, sizeof out);
+    ASSERT_EQ(s.stats().file_reads, 1u);
+    std::atomic<bool> answered{false};
+    std::thread other;
+    {
+        qx::ProfileService::Turn held(s);
+        other = std::thread([&] {
+            char got[8];
+            s.GetString(path.c_str(), "STRINGTABLE", "K", "", got, sizeof got);
+            if (std::string(got) == "v") answered.store(true);
+        });
+        for (int i = 0; i < 500 && !answered.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(answered.load()) << "the kept file waited for the other caller's turn";
+    }
+    other.join();
+    EXPECT_TRUE(answered.load());
+    EXPECT_EQ(s.stats().file_reads, 1u);
+}
+
 }  // namespace

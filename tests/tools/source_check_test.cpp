@@ -468,4 +468,20 @@ TEST(SourceFolder, ThirtyThousandKeysInBoundedTime) {
     EXPECT_LT(seconds, 20.0);
 }
 
+// Keys pair as GetResource finds them, exactly: a translation's "msg_open" is
+// not the source's "MSG_OPEN" (GetResource does not find one by the other),
+// so its text is not compared; "AAA" in both is.
+TEST(SourceFolder, KeysPairExactly) {
+    qxtest::TempDir dir;
+    dir.Write("QXResEng.ini",
+              "\xEF\xBB\xBF[STRINGTABLE]\r\nAAA=Save %s\r\nMSG_OPEN=Cannot open %s.\r\n");
+    dir.Write("QXResFra.ini", "\xEF\xBB\xBF[STRINGTABLE]\r\nAAA=Sauver\r\nmsg_open=Ouverture\r\n");
+    const qxtools::Report r = qxtools::Check(
+        qxtools::FileTargets({dir.WPath("QXResEng.ini"), dir.WPath("QXResFra.ini")}), "");
+    std::set<std::u16string> differ;
+    for (const qxtools::Problem& p : r.files[1].problems)
+        if (p.kind == "placeholders-differ") differ.insert(p.key);
+    EXPECT_EQ(differ, std::set<std::u16string>{u"AAA"});
+}
+
 }  // namespace
