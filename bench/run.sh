@@ -20,10 +20,18 @@ IMPORT_ROUNDS=${IMPORT_ROUNDS:-3}
 ROUNDS=${ROUNDS:-11}
 JOBS=${JOBS:-6}
 mkdir -p "$OUT"
-# The table program compares the index with robin_map's; without the
-# package it is not built, and skipped below.
+# What the builds and the peers need, installed when missing (as root). A
+# peer still missing is not built, and its rows say n/a: inih and SimpleIni
+# (load), robin_map (the table program), msgfmt (the gettext catalogue).
 . "$ROOT/scripts/deps.sh"
-need_packages /usr/include/tsl/robin_map.h:robin-map-dev || true
+need_packages cmake:cmake g++:g++ ninja:ninja-build \
+  /usr/include/benchmark/benchmark.h:libbenchmark-dev /usr/include/ini.h:libinih-dev \
+  /usr/include/SimpleIni.h:libsimpleini-dev /usr/include/tsl/robin_map.h:robin-map-dev \
+  msgfmt:gettext /usr/lib/python3/dist-packages/matplotlib:python3-matplotlib || true
+if [ "$WHICH" = all ] || [ "$WHICH" = windows ]; then
+  need_packages x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+    /usr/lib/wine/wine64:wine64 || true
+fi
 if [ -z "${PYTHON:-}" ]; then
   PYTHON=python3
   # The figure needs Debian's python3-matplotlib, which another python3 on the path may not see.
