@@ -25,6 +25,7 @@
 #include "api/controller.h"
 #include "api/languages.h"
 #include "profile/profile_service.h"
+#include "threads/generations.h"
 #include "unit/support.h"
 
 namespace {
@@ -34,15 +35,9 @@ constexpr int kReaders = 8;
 constexpr int64_t kTickNs = 20'000'000;
 constexpr int kLanguages = static_cast<int>(qx::kLanguageCount);
 
-std::string FileName(int lang) {
-    return qxtest::U8(qx::LanguageCatalogue(lang).file_name);
-}
-std::string Value(int lang, int k, int gen) {
-    return "L" + std::to_string(lang) + "K" + std::to_string(k) + "G" + std::to_string(gen);
-}
-std::u16string Key(int k) {
-    return qxtest::U16("K" + std::to_string(k));
-}
+using qxtest::generations::FileName;
+using qxtest::generations::Key;
+using qxtest::generations::Value;
 std::string FileText(int lang, int gen) {
     std::string t = "\xEF\xBB\xBF[STRINGTABLE]\r\n";
     for (int k = 0; k < kKeys; ++k)

@@ -23,6 +23,7 @@
 
 #include "api/languages.h"
 #include "api/qxres.h"
+#include "threads/generations.h"
 #include "unit/support.h"
 
 namespace {
@@ -36,18 +37,9 @@ std::u16string S(const qxres_wchar* s) {
 
 constexpr int kKeys = 64;
 
-std::string FileName(int lang) {
-    return qxtest::U8(qx::LanguageCatalogue(lang).file_name);
-}
-
-// The value of key `k` in language `lang` (1..9) at generation `gen` (0, 1):
-// every value names all three, so an answer shows where it came from.
-std::string Value(int lang, int k, int gen) {
-    return "L" + std::to_string(lang) + "K" + std::to_string(k) + "G" + std::to_string(gen);
-}
-std::u16string Key(int k) {
-    return qxtest::U16("K" + std::to_string(k));
-}
+using qxtest::generations::FileName;
+using qxtest::generations::Key;
+using qxtest::generations::Value;
 std::u16string Title(int lang, int gen) {
     return qxtest::U16("P" + std::to_string(lang) + "\nT" + std::to_string(gen) + "\n");
 }
