@@ -176,37 +176,38 @@ TEST(ProfileCache, KeepsOnlyFilesOlderThanOneTick) {
     EXPECT_EQ(Get(s, path, "A"), "DEF");
 }
 
-TEST(ProfileCache, ManyFilesEvictTheLeastRecentlyUsed) {
+// `n` files f0.ini, f1.ini, ..., each holding its number under K, old enough
+// to keep, and a service with the test's tick. Ask(i) reads fi's K and gives
+// the service's file reads so far.
+struct NumberedFiles {
     qxtest::TempDir dir;
     qx::ProfileService s;
-    s.set_granularity_ns(kTestTickNs);
-    const size_t n = qx::ProfileService::kMaxCachedFiles + 3;
-    for (size_t i = 0; i < n; ++i)
-        Age(dir.Write("f" + std::to_string(i) + ".ini",
-                      "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"),
-            10);
-    PassTick();
-    for (int round = 0; round < 2; ++round)
+    explicit NumberedFiles(size_t n) {
+        s.set_granularity_ns(kTestTickNs);
         for (size_t i = 0; i < n; ++i)
-            EXPECT_EQ(Get(s, dir.WPath("f" + std::to_string(i) + ".ini"), "K"), std::to_string(i));
+            Age(dir.Write(Name(i), "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"), 10);
+        PassTick();
+    }
+    static std::string Name(size_t i) { return "f" + std::to_string(i) + ".ini"; }
+    uint64_t Ask(size_t i) {
+        EXPECT_EQ(Get(s, dir.WPath(Name(i)), "K"), std::to_string(i));
+        return s.stats().file_reads;
+    }
+};
+
+TEST(ProfileCache, ManyFilesEvictTheLeastRecentlyUsed) {
+    const size_t n = qx::ProfileService::kMaxCachedFiles + 3;
+    NumberedFiles files(n);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < n; ++i) files.Ask(i);
 }
 
 // The count of file reads shows which files are kept: sixteen at most, and
 // the one used least recently goes first.
 TEST(ProfileCache, KeepsSixteenFilesAndEvictsTheLeastRecentlyUsed) {
     ASSERT_EQ(qx::ProfileService::kMaxCachedFiles, 16u);
-    qxtest::TempDir dir;
-    qx::ProfileService s;
-    s.set_granularity_ns(kTestTickNs);
-    for (size_t i = 0; i <= 16; ++i)
-        Age(dir.Write("f" + std::to_string(i) + ".ini",
-                      "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"),
-            10);
-    PassTick();
-    auto ask = [&](size_t i) {
-        EXPECT_EQ(Get(s, dir.WPath("f" + std::to_string(i) + ".ini"), "K"), std::to_string(i));
-        return s.stats().file_reads;
-    };
+    NumberedFiles files(17);
+    auto ask = [&](size_t i) { return files.Ask(i); };
     for (size_t i = 0; i < 16; ++i) EXPECT_EQ(ask(i), i + 1);
     for (size_t i = 0; i < 16; ++i) EXPECT_EQ(ask(i), 16u) << "f" << i << " is kept";
     ask(0);                   // f1 is now the least recently used
@@ -225,18 +226,8 @@ TEST(ProfileCache, KeepsSixteenFilesAndEvictsTheLeastRecentlyUsed) {
 // but one: it never gives way, however many files come and go around it.
 TEST(ProfileCache, AFileAskedBetweenNewOnesStaysKept) {
     const size_t n = 2 * qx::ProfileService::kMaxCachedFiles + 2;
-    qxtest::TempDir dir;
-    qx::ProfileService s;
-    s.set_granularity_ns(kTestTickNs);
-    for (size_t i = 0; i < n; ++i)
-        Age(dir.Write("f" + std::to_string(i) + ".ini",
-                      "[STRINGTABLE]\nK=" + std::to_string(i) + "\n"),
-            10);
-    PassTick();
-    auto ask = [&](size_t i) {
-        EXPECT_EQ(Get(s, dir.WPath("f" + std::to_string(i) + ".ini"), "K"), std::to_string(i));
-        return s.stats().file_reads;
-    };
+    NumberedFiles files(n);
+    auto ask = [&](size_t i) { return files.Ask(i); };
     const size_t kept = qx::ProfileService::kMaxCachedFiles;
     for (size_t i = 0; i < kept; ++i) ask(i);
     for (size_t i = 0; i < kept; ++i) ask(i);
