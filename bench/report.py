@@ -335,16 +335,24 @@ def thread_scaling_rows(r, platform):
     return rows
 
 
-def draw_threads(results, data):
-    """Calls per second against threads, each export and the system's query."""
+def pyplot(what):
+    """matplotlib's pyplot, drawing to files only; None, said, without matplotlib."""
     try:
         import matplotlib
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
-        from matplotlib.ticker import FuncFormatter, NullLocator
     except ImportError:
-        print("(no threads figure: matplotlib is missing; apt-get install python3-matplotlib)")
+        print("(no %s: matplotlib is missing; apt-get install python3-matplotlib)" % what)
+        return None
+    return plt
+
+
+def draw_threads(results, data):
+    """Calls per second against threads, each export and the system's query."""
+    plt = pyplot("threads figure")
+    if not plt:
         return
+    from matplotlib.ticker import FuncFormatter, NullLocator
     colors = {"Threads_GetResource": "#c0392b", "Threads_GetResourceByKey": "#e67e22",
               "Threads_WcscmpAllLang_Hot": "#7d3c98", "Threads_GetResourceEX": "#2e86c1",
               "Threads_WcscmpAllLang_Cold": "#27ae60", "Threads_StrStrAllLang_Cold": "#b7950b",
@@ -448,14 +456,10 @@ def index_table(r):
 
 def draw(results, data):
     """Load and lookup time against the number of entries, log scales."""
-    try:
-        import matplotlib
-        matplotlib.use("Agg")
-        import matplotlib.pyplot as plt
-        from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
-    except ImportError:
-        print("(no figure: matplotlib is missing; apt-get install python3-matplotlib)")
+    plt = pyplot("figure")
+    if not plt:
         return
+    from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
     colors = {"ours": "#c0392b", "inih + std::map": "#2e86c1", "SimpleIni + std::map": "#7d3c98",
               "std::map from ready pairs": "#555555", "ours, GetResource": "#c0392b",
               "std::map<..., less<>> find + copy": "#555555", "unordered_map + copy": "#27ae60"}
