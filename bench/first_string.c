@@ -11,8 +11,9 @@
  *   qxres_bench_first_satellite  LoadLibraryExW of the resource-only DLL as an
  *                                image resource, LoadStringW (Windows)
  *   qxres_bench_first_floor      the floor of a loader: the whole file read into
- *                                fresh memory, its lines found (memchr) up to the
- *                                key's, whose bytes after "=" it gives undecoded
+ *                                fresh memory taken as the library takes it, its
+ *                                lines found (memchr) up to the key's, whose
+ *                                bytes after "=" it gives undecoded
  *
  *   PROGRAM DATA_FOLDER KEY ID START_NS
  * prints "FROM_MAIN_NS FROM_START_NS ANSWER": the time from main to the
@@ -27,8 +28,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <time.h>
 #endif
+#include <stdint.h>
 
 #if defined(QXRES_FIRST_OURS)
 #include "qxres.h"
@@ -51,6 +54,26 @@ static long long NowNs(void) {
 }
 
 #define kUnits 2048
+
+#if defined(QXRES_FIRST_FLOOR)
+/* Fresh memory as the library takes it for a file: on Linux a mapping on a
+ * 2 MB boundary with the advice of huge pages, faulted in by one call (a
+ * malloc block's pages, each faulted on first touch, cost twice the read);
+ * elsewhere the heap. */
+static char* FreshBlock(size_t n) {
+#if defined(MADV_POPULATE_WRITE) && defined(MADV_HUGEPAGE)
+    const size_t huge = (size_t)2 << 20, len = (n + 4095) & ~(size_t)4095;
+    char* raw = mmap(NULL, len + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return NULL;
+    char* block = (char*)(((uintptr_t)raw + huge - 1) & ~(uintptr_t)(huge - 1));
+    madvise(block, len, MADV_HUGEPAGE);
+    madvise(block, len, MADV_POPULATE_WRITE);
+    return block;
+#else
+    return malloc(n);
+#endif
+}
+#endif
 
 #if defined(QXRES_FIRST_OURS) || defined(QXRES_FIRST_SATELLITE)
 typedef unsigned short Unit16;
@@ -103,7 +126,7 @@ int main(int argc, char** argv) {
     size_t size = 0;
     if (f && fseek(f, 0, SEEK_END) == 0) {
         const long n = ftell(f);
-        bytes = n > 0 ? malloc((size_t)n) : NULL;
+        bytes = n > 0 ? FreshBlock((size_t)n) : NULL;
         if (bytes && fseek(f, 0, SEEK_SET) == 0) size = fread(bytes, 1, (size_t)n, f);
     }
     if (f) fclose(f);
